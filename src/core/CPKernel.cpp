@@ -1,0 +1,100 @@
+#include "core/CPKernel.h"
+
+#include <vector>
+
+CPKernel *CPKernel::instance_ = nullptr;
+
+CPKernel::CPKernel() { instance_ = this; }
+
+CPKernel::~CPKernel() {
+  running_.clear();
+  suspended_.clear();
+  if (instance_ == this)
+    instance_ = nullptr;
+}
+
+bool CPKernel::AddTask(CPTaskBase *task) {
+  if (!task)
+    return false;
+  if (!task->Start())
+    return false;
+  auto it = running_.begin();
+  while (it != running_.end() && (*it)->GetPriority() <= task->GetPriority())
+    ++it;
+  running_.insert(it, CPSmartPointer<CPTaskBase>(task));
+  return true;
+}
+
+void CPKernel::KillAllTasks() {
+  for (auto &task : running_)
+    task->Kill();
+}
+
+bool CPKernel::Contains(const CPTaskBase *task) const {
+  for (auto &t : running_)
+    if (t.Get() == task)
+      return true;
+  for (auto &t : suspended_)
+    if (t.Get() == task)
+      return true;
+  return false;
+}
+
+bool CPKernel::IsSuspended(const CPTaskBase *task) const {
+  for (auto &t : suspended_)
+    if (t.Get() == task)
+      return true;
+  return false;
+}
+
+bool CPKernel::SuspendTask(CPTaskBase *task) {
+  for (auto it = running_.begin(); it != running_.end(); ++it) {
+    if (it->Get() == task) {
+      task->Suspend();
+      suspended_.splice(suspended_.end(), running_, it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CPKernel::ContinueTask(CPTaskBase *task) {
+  for (auto it = suspended_.begin(); it != suspended_.end(); ++it) {
+    if (it->Get() == task) {
+      auto pos = running_.begin();
+      while (pos != running_.end() && (*pos)->GetPriority() <= task->GetPriority())
+        ++pos;
+      running_.splice(pos, suspended_, it);
+      task->Continue();
+      return true;
+    }
+  }
+  return false;
+}
+
+void CPKernel::RunTasks(float frameSeconds) {
+  frameTime_ = frameSeconds;
+  // A task may add or kill tasks from its Update, so walk a snapshot.
+  std::vector<CPTaskBase *> pass;
+  pass.reserve(running_.size());
+  for (auto &task : running_)
+    pass.push_back(task.Get());
+  for (CPTaskBase *task : pass) {
+    // An earlier task's update may have destroyed or suspended this one.
+    if (!CPManagedObject::IsLive(task) || task->CanKill() || !task->IsRunning())
+      continue;
+    if (!suspended_.empty() && IsSuspended(task))
+      continue;
+    task->Update();
+  }
+  for (auto it = running_.begin(); it != running_.end();) {
+    if ((*it)->CanKill()) {
+      CPSmartPointer<CPTaskBase> task = *it;
+      it = running_.erase(it);
+      if (task->IsRunning())
+        task->Stop();
+    } else {
+      ++it;
+    }
+  }
+}

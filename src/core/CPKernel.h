@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/CPManagedObject.h"
+#include "core/CPSmartPointer.h"
+#include "core/CPTaskBase.h"
+
+#include <list>
+
+// The task kernel: running tasks in ascending priority, plus suspended ones.
+class CPKernel : public CPManagedObject {
+public:
+  CPKernel();
+  ~CPKernel() override;
+
+  std::uint32_t GetMemorySize() const override { return sizeof(CPKernel); }
+  std::string GetTypeName() const override { return "CPKernel"; }
+
+  static CPKernel *Instance() { return instance_; }
+
+  bool AddTask(CPTaskBase *task);
+  void KillAllTasks();
+
+  // Moves a running task to the suspended list and back.
+  bool SuspendTask(CPTaskBase *task);
+  bool ContinueTask(CPTaskBase *task);
+
+  // One pass of the task loop: publishes the frame's duration, updates every
+  // running task in list order, then removes, stops and releases the tasks
+  // asked to end. Tasks added during the pass first run in the next one.
+  void RunTasks(float frameSeconds);
+
+  // The duration of the current (last published) frame in seconds.
+  float GetFrameTime() const { return frameTime_; }
+
+  const std::list<CPSmartPointer<CPTaskBase>> &RunningTasks() const { return running_; }
+  const std::list<CPSmartPointer<CPTaskBase>> &SuspendedTasks() const { return suspended_; }
+  bool Contains(const CPTaskBase *task) const;
+
+  void *GetMainWindow() const { return mainWindow_; }
+  void SetMainWindow(void *window) { mainWindow_ = window; }
+
+private:
+  bool IsSuspended(const CPTaskBase *task) const;
+
+  static CPKernel *instance_;
+  void *mainWindow_ = nullptr;
+  std::list<CPSmartPointer<CPTaskBase>> running_;
+  std::list<CPSmartPointer<CPTaskBase>> suspended_;
+  float frameTime_ = 0.0f;
+};

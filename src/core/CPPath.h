@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Game paths are written with backslashes in any letter case ("DATA\Player.dat").
+// Separators become '/', and each component matches an existing entry
+// case-insensitively (an exact match wins); components that do not exist are
+// kept as written. Relative paths are relative to the current directory, the
+// game folder.
+std::string ResolvePath(const std::string &gamePath);
+
+// As ResolvePath, and creates the missing folders of the path's parent.
+std::string ResolvePathForWrite(const std::string &gamePath);
+
+// A plain file name as scripts may pass it: not empty, no separator, not "."
+// or "..", no NUL. Names that fail stay out of the file system entirely.
+bool IsPlainFileName(const std::string &name);
