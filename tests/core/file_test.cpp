@@ -1,0 +1,172 @@
+#include "TempDir.h"
+
+#include "core/CPFileReader.h"
+#include "core/CPFileWriter.h"
+#include "core/CPPackage.h"
+#include "core/CPPath.h"
+#include "core/CPScrambler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(Scrambler, KeyFollowsItsDocumentedRule) {
+  std::uint32_t s = 0x56454C42;
+  const auto &key = ScrambleKey();
+  for (std::size_t i = 0; i < kScrambleKeySize; ++i) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    ASSERT_EQ(key[i], s >> 24) << "key byte " << i;
+  }
+}
+
+TEST(FileStreams, TypedRoundTripIsLittleEndian) {
+  TempDir dir;
+  CPFileWriter w("DATA\\Saves\\slot.sav", false);
+  w.WriteInt(-2);
+  w.WriteFloat(1.5f);
+  w.WriteString("hello");
+  w.WriteString("");
+  w.WriteShort(-3);
+  w.WriteByte(0xAB);
+  ASSERT_EQ(w.Save(), S_OK);
+  EXPECT_TRUE(std::filesystem::exists("DATA/Saves/slot.sav")) << "missing folders are created";
+
+  std::string bytes = TempDir::Read("DATA/Saves/slot.sav");
+  const char expectedHead[] = "\xfe\xff\xff\xff\x00\x00\xc0\x3f\x05\x00\x00\x00hello\x00\x00\x00\x00\xfd\xff\xab";
+  ASSERT_EQ(bytes.size(), sizeof expectedHead - 1);
+  EXPECT_EQ(std::memcmp(bytes.data(), expectedHead, bytes.size()), 0);
+
+  // Any letter case, either separator.
+  CPFileReader r("data/SAVES/Slot.SAV", false);
+  ASSERT_EQ(r.Load(), S_OK);
+  EXPECT_EQ(r.Path(), "data/saves/slot.sav");
+  EXPECT_EQ(r.ReadInt(), -2);
+  EXPECT_FLOAT_EQ(r.ReadFloat(), 1.5f);
+  EXPECT_EQ(r.ReadString(), "hello");
+  std::size_t before = r.Tell();
+  EXPECT_EQ(r.ReadString(), "");
+  EXPECT_EQ(r.Tell(), before + 4);
+  EXPECT_EQ(r.ReadShort(), -3);
+  EXPECT_EQ(r.ReadByte(), 0xAB);
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(FileStreams, ReadsPastTheEndStopAndGiveZeros) {
+  TempDir dir;
+  // A string claiming 1000 bytes with three present, then nothing.
+  TempDir::Write("short.bin", std::string("\xe8\x03\x00\x00" "ab\0", 7));
+  CPFileReader r("short.bin", false);
+  ASSERT_EQ(r.Load(), S_OK);
+  EXPECT_EQ(r.ReadString(), "ab") << "stops at the NUL and at the end";
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_EQ(r.ReadInt(), 0);
+  EXPECT_EQ(r.ReadFloat(), 0.0f);
+  char buf[4] = {1, 1, 1, 1};
+  EXPECT_EQ(r.ReadBytes(buf, 4), 0u);
+  EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+
+  TempDir::Write("neg.bin", std::string("\xff\xff\xff\xffxyz", 7));
+  CPFileReader n("neg.bin", false);
+  ASSERT_EQ(n.Load(), S_OK);
+  EXPECT_EQ(n.ReadString(), "") << "a negative length reads nothing";
+  EXPECT_EQ(n.Remaining(), 3u);
+
+  TempDir::Write("half.bin", "\x07\x00");
+  CPFileReader h("half.bin", false);
+  ASSERT_EQ(h.Load(), S_OK);
+  EXPECT_EQ(h.ReadInt(), 7) << "missing high bytes read as zero";
+}
+
+TEST(FileStreams, ScrambledFilesRoundTripAndDifferByTheKey) {
+  TempDir dir;
+  std::string payload(5000, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i)
+    payload[i] = static_cast<char>(i * 7);
+  CPFileWriter w("data\\scores.dat", true);
+  w.Write(payload.data(), payload.size());
+  ASSERT_EQ(w.Save(), S_OK);
+  ASSERT_EQ(w.Save(), S_OK);
+  EXPECT_EQ(std::string(w.Buffer().begin(), w.Buffer().end()), payload) << "buffer stays unscrambled";
+
+  CPFileReader scrambled("Data\\Scores.dat", true);
+  ASSERT_EQ(scrambled.Load(), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(scrambled.Data()), scrambled.Size()), payload);
+
+  CPFileReader raw("data/scores.dat", false);
+  ASSERT_EQ(raw.Load(), S_OK);
+  const auto &key = ScrambleKey();
+  for (std::size_t i = 0; i < payload.size(); ++i)
+    ASSERT_EQ(static_cast<std::uint8_t>(raw.Data()[i] - key[i % kScrambleKeySize]),
+              static_cast<std::uint8_t>(payload[i]))
+        << "byte " << i;
+}
+
+TEST(FileStreams, MissingAndEmptyFiles) {
+  TempDir dir;
+  CPFileReader missing("Data\\nothing.txt", false);
+  EXPECT_EQ(missing.Load(), E_FAIL);
+  EXPECT_EQ(missing.Size(), 0u);
+  TempDir::Write("empty.txt", "");
+  CPFileReader empty("EMPTY.TXT", false);
+  EXPECT_EQ(empty.Load(), S_OK);
+  EXPECT_EQ(empty.Size(), 0u);
+}
+
+TEST(FileStreams, PackagesServeFilesMissingOnDisk) {
+  TempDir dir;
+  std::string a = "alpha contents", b = "bravo";
+  std::vector<std::uint8_t> blob(a.begin(), a.end());
+  blob.insert(blob.end(), b.begin(), b.end());
+  Scramble(blob.data(), a.size());
+  Scramble(blob.data() + a.size(), b.size());
+  TempDir::Write("pack.pak", std::string(blob.begin(), blob.end()));
+
+  RegisterPackage("missing.pak", {{"data\\a.txt", {0, 1}}});
+  RegisterPackage("Pack.PAK", {{"data\\a.txt", {0, a.size()}},
+                               {"data\\b.txt", {a.size(), b.size()}},
+                               {"data\\broken.txt", {a.size(), 100}}});
+  CPFileReader ra("DATA\\A.TXT", false);
+  ASSERT_EQ(ra.Load(), S_OK) << "a package that will not open is skipped";
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(ra.Data()), ra.Size()), a);
+  CPFileReader rb("data\\b.txt", true);
+  ASSERT_EQ(rb.Load(), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(rb.Data()), rb.Size()), b);
+  CPFileReader broken("data\\broken.txt", false);
+  EXPECT_EQ(broken.Load(), E_FAIL) << "short read";
+
+  TempDir::Write("data/a.txt", "on disk");
+  CPFileReader disk("data\\a.txt", false);
+  ASSERT_EQ(disk.Load(), S_OK);
+  EXPECT_EQ(disk.Size(), 7u) << "the disk wins";
+  ClearPackages();
+}
+
+TEST(Paths, ResolverMatchesAnyCaseAndKeepsNewNamesAsWritten) {
+  TempDir dir;
+  TempDir::Write("Data/Scripts/List.dat", "x");
+  EXPECT_EQ(ResolvePath("DATA\\scripts\\LIST.DAT"), "Data/Scripts/List.dat");
+  EXPECT_EQ(ResolvePath("data\\Scripts\\New\\File.txt"), "Data/Scripts/New/File.txt");
+  EXPECT_EQ(ResolvePath(".\\data\\\\scripts"), "Data/Scripts");
+  std::string abs = (dir.Path() / "data" / "scripts").string();
+  EXPECT_EQ(ResolvePath(abs).substr(abs.size() - 12), "Data/Scripts");
+
+  struct {
+    const char *name;
+    bool plain;
+  } names[] = {{"save1.sav", true}, {"", false},      {"..", false},     {".", false},
+               {"a/b", false},      {"..\\x", false}, {"a..b", true},    {"Actions.cfg", true}};
+  for (auto &n : names)
+    EXPECT_EQ(IsPlainFileName(n.name), n.plain) << n.name;
+}
+
+TEST(FileStreams, FailedSaveLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  TempDir::Write("keep.txt", "old");
+  CPFileWriter w("keep.txt\\inner", false);
+  w.WriteInt(1);
+  EXPECT_EQ(w.Save(), E_FAIL);
+  EXPECT_EQ(TempDir::Read("keep.txt"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
