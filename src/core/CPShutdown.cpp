@@ -1,0 +1,3 @@
+#include "core/CPShutdown.h"
+
+bool ShuttingDown = false;

@@ -1,0 +1,5 @@
+#pragma once
+
+// Set once the launcher's run has returned; interface text setters test it
+// and do nothing from then on.
+extern bool ShuttingDown;
