@@ -15,6 +15,7 @@ public:
   bool IsValueLine() const { return valueLine_; }
   // Line feeds consumed so far.
   std::size_t LineCount() const { return lineCount_; }
+  bool AtEnd() const { return pos_ >= size_; }
 
 private:
   const char *data_;

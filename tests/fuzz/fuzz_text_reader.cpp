@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string line, token;
   std::size_t guard = 0;
   while (guard++ <= size + 1) {
-    if (!reader.ReadLine(line) && reader.LineCount() >= size)
+    bool got = reader.ReadLine(line);
+    if (!got && reader.AtEnd())
       break;
     CPTokenizer tokens(line, delimiter, quoting);
     std::size_t count = 0;
@@ -26,5 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       if (++count > line.size() + 1)
         __builtin_trap(); // every token consumes at least one character
   }
+  if (guard > size + 2)
+    __builtin_trap(); // every line consumes at least one byte
   return 0;
 }
