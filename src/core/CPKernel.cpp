@@ -88,7 +88,9 @@ void CPKernel::RunTasks(float frameSeconds) {
     task->Update();
   }
   for (auto it = running_.begin(); it != running_.end();) {
-    if ((*it)->CanKill()) {
+    if (!CPManagedObject::IsLive(it->Get())) {
+      it = running_.erase(it); // destroyed by its owner during the pass
+    } else if ((*it)->CanKill()) {
       CPSmartPointer<CPTaskBase> task = *it;
       it = running_.erase(it);
       if (task->IsRunning())

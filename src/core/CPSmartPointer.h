@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CPManagedObject.h"
+
 #include <type_traits>
 
 // Holds one managed object: taking it calls AddRef, dropping it calls Release.
@@ -41,10 +43,12 @@ private:
     if (object_)
       object_->AddRef();
   }
+  // Owners destroy objects without asking their holders, so a held object
+  // may be gone by the time it is dropped.
   void Drop() {
     T *object = object_;
     object_ = nullptr;
-    if (object)
+    if (object && CPManagedObject::IsLive(static_cast<const CPManagedObject *>(object)))
       object->Release();
   }
 

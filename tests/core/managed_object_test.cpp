@@ -193,3 +193,22 @@ TEST(Kernel, SuspendedTasksSkipUpdatesUntilContinued) {
   kernel.RunTasks(0.1f);
   EXPECT_EQ(trace, (std::vector<std::string>{"b", "a", "b"}));
 }
+
+TEST(Kernel, TaskDestroyedByItsOwnerIsDroppedWithoutBeingTouched) {
+  std::vector<std::string> trace;
+  CPKernel kernel;
+  auto *gone = new TraceTask(&trace, "gone", 1);
+  TraceTask stays(&trace, "stays", 2);
+  kernel.AddTask(gone);
+  kernel.AddTask(&stays);
+  delete gone;
+  kernel.RunTasks(0.1f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"stays"}));
+  EXPECT_EQ(kernel.RunningTasks().size(), 1u);
+
+  auto *held = new Thing;
+  CPSmartPointer<Thing> holder(held);
+  delete held;
+  holder.Reset(); // must not call into the destroyed object
+  EXPECT_FALSE(holder);
+}
