@@ -1,0 +1,34 @@
+#include "script/CPScriptHooks.h"
+
+namespace {
+ScriptShellOpen &ShellOpen() {
+  static ScriptShellOpen open;
+  return open;
+}
+std::function<void()> &SoundApplier() {
+  static std::function<void()> f;
+  return f;
+}
+std::function<void()> &MusicApplier() {
+  static std::function<void()> f;
+  return f;
+}
+} // namespace
+
+void SetScriptShellOpen(ScriptShellOpen open) { ShellOpen() = std::move(open); }
+const ScriptShellOpen &GetScriptShellOpen() { return ShellOpen(); }
+
+void SetScriptVolumeAppliers(std::function<void()> sound, std::function<void()> music) {
+  SoundApplier() = std::move(sound);
+  MusicApplier() = std::move(music);
+}
+
+void ApplySoundVolume() {
+  if (SoundApplier())
+    SoundApplier()();
+}
+
+void ApplyMusicVolume() {
+  if (MusicApplier())
+    MusicApplier()();
+}
