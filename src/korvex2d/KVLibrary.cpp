@@ -1,0 +1,124 @@
+#include "KVLibrary.h"
+
+#include <unordered_map>
+
+namespace kv {
+
+KVLibrary& Lib() {
+    static KVLibrary lib;
+    return lib;
+}
+
+KVSurface* KVLibrary::Target() {
+    if (!open) return nullptr;
+    switch (bufferKind) {
+    case 1: return display.Front();
+    case 2: return display.Back();
+    default: {
+        KVImageRecord* img = images.Find(currentImage);
+        return img ? img->surface.get() : nullptr;
+    }
+    }
+}
+
+KVSurface* KVLibrary::SurfaceOf(int32_t handle) {
+    if (handle == 1) return display.Front();
+    if (handle == 2) return display.Back();
+    KVImageRecord* img = images.Find(handle);
+    return img ? img->surface.get() : nullptr;
+}
+
+void KVLibrary::MakeBackBufferCurrent() {
+    bufferKind = 2;
+    currentImage = 0;
+}
+
+int KVLibrary::FreeAllImages() {
+    if (bufferKind == 3) MakeBackBufferCurrent();
+    return images.Clear();
+}
+
+std::unique_ptr<KVSurface> KVLibrary::NewImageSurface(int width, int height, bool is3D) {
+    if (!open || (is3D && !has3D)) return nullptr;
+    return KVSurface::Create(width, height, display.Format(), &display.Palette(), is3D);
+}
+
+bool ValidAnimation(const KVAnimation& a, int width, int height) {
+    return a.frameWidth > 0 && a.frameHeight > 0 && a.frameWidth <= width && a.frameHeight <= height;
+}
+
+int32_t KVLibrary::AddImage(std::unique_ptr<KVSurface> surface, int32_t memoryMode, bool is3D,
+                            const KVAnimation* animation) {
+    if (!surface) return 0;
+    auto rec = std::make_unique<KVImageRecord>();
+    KVSurface& s = *surface;
+    rec->width = rec->frameWidth = s.Width();
+    rec->height = rec->frameHeight = s.Height();
+    rec->memoryMode = static_cast<uint8_t>(memoryMode);
+    if (animation) {
+        rec->animated = 1;
+        rec->frameWidth = animation->frameWidth;
+        rec->frameHeight = animation->frameHeight;
+        rec->firstFrame = animation->firstFrame;
+        rec->frameCount = animation->frameCount;
+        rec->framesPerRow = s.Width() / animation->frameWidth;
+    }
+    if (autoMidHandle) {
+        rec->handleX = rec->frameWidth / 2;
+        rec->handleY = rec->frameHeight / 2;
+    }
+    if (autoMask) {
+        rec->masked = 1;
+        rec->maskColor = s.MatchColor(autoMaskR, autoMaskG, autoMaskB);
+    } else if (autoMaskPixel && autoMaskPixelX >= 0 && autoMaskPixelY >= 0 && autoMaskPixelX < s.Width() &&
+               autoMaskPixelY < s.Height()) {
+        rec->masked = 1;
+        rec->maskColor = s.GetPixel(autoMaskPixelX, autoMaskPixelY);
+    }
+    if (rec->masked) s.SetColorKey(true, rec->maskColor);
+    if (is3D) {
+        rec->is3D = 1;
+        rec->record3D = std::make_unique<KVImage3D>();
+    }
+    rec->surface = std::move(surface);
+    return static_cast<int32_t>(images.Add(std::move(rec)));
+}
+
+void KVLibrary::ReplaceSurface(KVImageRecord& image, std::unique_ptr<KVSurface> surface) {
+    image.width = image.frameWidth = surface->Width();
+    image.height = image.frameHeight = surface->Height();
+    if (autoMidHandle) {
+        image.handleX = image.width / 2;
+        image.handleY = image.height / 2;
+    }
+    if (image.masked) surface->SetColorKey(true, image.maskColor);
+    image.surface = std::move(surface);
+}
+
+void DibToSurface(const KVDib& dib, KVSurface& surface) {
+    std::unordered_map<uint32_t, uint32_t> cache;
+    uint32_t lastColor = 0xFFFFFFFFu, lastValue = 0;
+    for (int y = 0; y < dib.height && y < surface.Height(); ++y) {
+        const uint32_t* row = dib.pixels.data() + static_cast<size_t>(y) * dib.width;
+        for (int x = 0; x < dib.width && x < surface.Width(); ++x) {
+            const uint32_t c = row[x];
+            if (c != lastColor) {
+                if (surface.Bpp() == 8) {
+                    auto it = cache.find(c);
+                    if (it == cache.end())
+                        it = cache.emplace(c, surface.MatchColor(static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                                                 static_cast<uint8_t>(c)))
+                                 .first;
+                    lastValue = it->second;
+                } else {
+                    lastValue = surface.MatchColor(static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                                   static_cast<uint8_t>(c));
+                }
+                lastColor = c;
+            }
+            surface.SetPixel(x, y, lastValue);
+        }
+    }
+}
+
+}  // namespace kv

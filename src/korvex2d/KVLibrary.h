@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "KVBitmapReader.h"
+#include "KVDisplay.h"
+#include "KVFreeImage.h"
+#include "KVImage.h"
+
+namespace kv {
+
+// Frame layout of an animation strip.
+struct KVAnimation {
+    int32_t frameWidth = 0, frameHeight = 0;
+    uint8_t firstFrame = 0, frameCount = 1;
+};
+
+// The process-wide library state: one display at a time, used from one thread.
+struct KVLibrary {
+    KVDisplay display;
+    bool open = false;
+
+    int bufferKind = 1;  // 1 front, 2 back, 3 image
+    int32_t currentImage = 0;
+    int format16 = 0;
+    uint32_t clearColor = 0;
+
+    bool autoMidHandle = false;
+    bool autoMask = false;
+    uint8_t autoMaskR = 0, autoMaskG = 0, autoMaskB = 0;
+    bool autoMaskPixel = false;
+    int32_t autoMaskPixelX = 0, autoMaskPixelY = 0;
+
+    KVImageTable images;
+    KVFreeImage freeImage;
+    int textureAlphaMode = 0;
+    bool has3D = false;
+
+    int32_t mouseX = 0, mouseY = 0;
+    bool windowsMouseReleased = false;
+
+    // The surface drawing commands draw into; null while no display is open.
+    KVSurface* Target();
+    // A buffer handle (1, 2) or an image's surface; null otherwise.
+    KVSurface* SurfaceOf(int32_t handle);
+    void MakeBackBufferCurrent();
+    // Releases every image record; returns how many there were.
+    int FreeAllImages();
+
+    // A new image surface in the display's format (a texture for 3D images).
+    std::unique_ptr<KVSurface> NewImageSurface(int width, int height, bool is3D);
+    // Builds the record around a filled surface: handle, automatic mask, animation,
+    // 3D state; appends it and returns its handle (0 on failure).
+    int32_t AddImage(std::unique_ptr<KVSurface> surface, int32_t memoryMode, bool is3D, const KVAnimation* animation);
+    // Rebuilds the record around a replaced surface of a new size.
+    void ReplaceSurface(KVImageRecord& image, std::unique_ptr<KVSurface> surface);
+};
+
+KVLibrary& Lib();
+
+// Writes a decoded bitmap into a surface of its size, matching every colour.
+void DibToSurface(const KVDib& dib, KVSurface& surface);
+
+bool ValidAnimation(const KVAnimation& a, int width, int height);
+
+}  // namespace kv

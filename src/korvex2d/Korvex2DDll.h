@@ -1,0 +1,70 @@
+/* Commands of libKorvex2DDll.so. Each command takes a packed parameter block
+   (32-bit little-endian words, bytes where noted, inline NUL-terminated strings),
+   a word that is not read, and an output block. */
+#ifndef KORVEX2DDLL_H
+#define KORVEX2DDLL_H
+
+#define KORVEX2D_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KORVEX2D_COMMAND(name) KORVEX2D_API int name(const void* in, int unused, void* out)
+
+KORVEX2D_API int loadDLL(void);
+KORVEX2D_COMMAND(GetVersionKV);
+
+/* Display and buffers */
+KORVEX2D_COMMAND(GraphicsKV);
+KORVEX2D_COMMAND(EndGraphicsKV);
+KORVEX2D_COMMAND(FlipKV);
+KORVEX2D_COMMAND(FrontBufferKV);
+KORVEX2D_COMMAND(BackBufferKV);
+KORVEX2D_COMMAND(GraphicsBufferKV);
+KORVEX2D_COMMAND(SetBufferKV);
+KORVEX2D_COMMAND(ClsKV);
+KORVEX2D_COMMAND(ClsColorKV);
+
+/* Images */
+KORVEX2D_COMMAND(LoadFreeImageKV);
+KORVEX2D_COMMAND(LoadImageKV);
+KORVEX2D_COMMAND(CreateImageKV);
+KORVEX2D_COMMAND(CopyImageKV);
+KORVEX2D_COMMAND(CopyRectKV);
+KORVEX2D_COMMAND(FreeImageKV);
+KORVEX2D_COMMAND(FreeAllImagesKV);
+KORVEX2D_COMMAND(MaskImageKV);
+KORVEX2D_COMMAND(AutoMaskImageKV);
+KORVEX2D_COMMAND(AutoMaskImagePixelKV);
+KORVEX2D_COMMAND(HandleImageKV);
+KORVEX2D_COMMAND(MidHandleKV);
+KORVEX2D_COMMAND(AutoMidHandleKV);
+KORVEX2D_COMMAND(ImageWidthKV);
+KORVEX2D_COMMAND(ImageHeightKV);
+KORVEX2D_COMMAND(ImageXHandleKV);
+KORVEX2D_COMMAND(ImageYHandleKV);
+KORVEX2D_COMMAND(MakeAnimatedKV);
+KORVEX2D_COMMAND(DrawImageKV);
+KORVEX2D_COMMAND(DrawBlockKV);
+KORVEX2D_COMMAND(DrawImageRectKV);
+KORVEX2D_COMMAND(RotateImageKV);
+KORVEX2D_COMMAND(ResizeImageKV);
+KORVEX2D_COMMAND(FlipImageKV);
+KORVEX2D_COMMAND(ImagesOverlapKV);
+KORVEX2D_COMMAND(ImagesCollideKV);
+KORVEX2D_COMMAND(GetValueKV);
+
+/* Direct calls for the most frequent draws */
+KORVEX2D_API int DrawImageUL(int image, int x, int y, int frame);
+KORVEX2D_API int DrawBlockUL(int image, int x, int y, int frame);
+
+/* Pixels */
+KORVEX2D_COMMAND(ReadPixelKV);
+KORVEX2D_COMMAND(ReadPixelFastKV);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
