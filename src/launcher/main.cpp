@@ -1,0 +1,4 @@
+#include "launcher/CPApplication.h"
+
+// The command line is not examined.
+int main() { return LauncherMain(); }
