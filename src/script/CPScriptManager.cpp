@@ -8,6 +8,13 @@
 
 CPScriptManager *CPScriptManager::instance_ = nullptr;
 
+namespace {
+std::vector<std::unique_ptr<CPLuaScript>> &Orphans() {
+  static std::vector<std::unique_ptr<CPLuaScript>> orphans;
+  return orphans;
+}
+} // namespace
+
 CPScriptManager::CPScriptManager() {
   byName_.reserve(100);
   byCategory_.reserve(100);
@@ -19,12 +26,13 @@ CPScriptManager::~CPScriptManager() {
     entry.second->PostCommand("release_all", {});
   byName_.clear();
   byCategory_.clear();
-  // A script the kernel still runs stays alive: the kernel holds it by
-  // pointer and would otherwise update a destroyed object.
+  // Scripts the kernel still runs must live on to see "release_all"; they
+  // are freed at exit. The rest go now.
   CPKernel *kernel = CPKernel::Instance();
   for (auto &script : owned_)
     if (kernel && kernel->Contains(script.get()))
-      (void)script.release();
+      Orphans().push_back(std::move(script));
+  owned_.clear();
   if (instance_ == this)
     instance_ = nullptr;
 }
