@@ -64,6 +64,12 @@ void CPTokenizer::Finish(std::string &token) {
 }
 
 bool CPTokenizer::NextToken(std::string &token) {
+  // Splitting a string into itself: take a copy before the token overwrites it.
+  if (owned_.empty() && !text_.empty() && text_.data() >= token.data() &&
+      text_.data() < token.data() + token.capacity() + 1) {
+    owned_.assign(text_);
+    text_ = owned_;
+  }
   token.clear();
   if (text_.empty() || pos_ >= text_.size())
     return false;

@@ -126,3 +126,13 @@ TEST(StringHelpers, TrimCaseAndNumberTests) {
     EXPECT_EQ(IsInteger(c.text), c.integer) << c.text;
   }
 }
+
+TEST(Tokenizer, SplittingAStringIntoItselfIsSafe) {
+  std::string line = "  first = second  ";
+  CPTokenizer tok(line, "=", false);
+  ASSERT_TRUE(tok.NextToken(line));
+  EXPECT_EQ(line, "first");
+  ASSERT_TRUE(tok.NextToken(line));
+  EXPECT_EQ(line, "second");
+  EXPECT_FALSE(tok.NextToken(line));
+}
