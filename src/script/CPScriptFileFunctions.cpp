@@ -3,14 +3,13 @@
 // open files elsewhere on the machine.
 #include "core/CPLog.h"
 #include "core/CPPath.h"
+#include "platform/PShell.h"
 #include "script/CPScriptArgs.h"
-#include "script/CPScriptHooks.h"
 #include "script/CPScriptTables.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -58,19 +57,6 @@ std::string GameFile(const char *path) {
   return real;
 }
 
-bool IsWebAddress(const char *url) {
-  return url && (::strncasecmp(url, "http:", 5) == 0 || ::strncasecmp(url, "https:", 6) == 0);
-}
-
-void OpenWithShell(const char *function, const std::string &target) {
-  const ScriptShellOpen &open = GetScriptShellOpen();
-  if (!open) {
-    GetLog().Print(0, "%s: no shell to open \"%s\"\n", function, target.c_str());
-    return;
-  }
-  if (!open(target))
-    GetLog().Print(0, "%s: the shell could not open \"%s\"\n", function, target.c_str());
-}
 
 int IsFileExists(lua_State *L) {
   const char *path = TextArg(L, 1);
@@ -82,19 +68,23 @@ int IsFileExists(lua_State *L) {
 int GoURL(lua_State *L) {
   const char *path = TextArg(L, 1);
   std::string file = GameFile(path);
-  if (!file.empty())
-    OpenWithShell("GoURL", file);
+  std::string why;
+  if (!file.empty() && !ShellOpen(file, &why))
+    GetLog().Print(0, "GoURL: cannot open \"%s\": %s\n", file.c_str(), why.c_str());
   return 0;
 }
 
 int GoURLlink(lua_State *L) {
   const char *url = TextArg(L, 1);
-  if (!IsWebAddress(url)) {
+  std::string target = url ? url : "";
+  if (!IsWebAddress(target)) {
     GetLog().Print(0, "GoURLlink: refused \"%s\": only http: and https: addresses are opened\n",
-                   url ? url : "");
+                   target.c_str());
     return 0;
   }
-  OpenWithShell("GoURLlink", url);
+  std::string why;
+  if (!ShellOpenWebAddress(target, &why))
+    GetLog().Print(0, "GoURLlink: cannot open \"%s\": %s\n", target.c_str(), why.c_str());
   return 0;
 }
 

@@ -1,10 +1,6 @@
 #include "script/CPScriptHooks.h"
 
 namespace {
-ScriptShellOpen &ShellOpen() {
-  static ScriptShellOpen open;
-  return open;
-}
 std::function<void()> &SoundApplier() {
   static std::function<void()> f;
   return f;
@@ -14,9 +10,6 @@ std::function<void()> &MusicApplier() {
   return f;
 }
 } // namespace
-
-void SetScriptShellOpen(ScriptShellOpen open) { ShellOpen() = std::move(open); }
-const ScriptShellOpen &GetScriptShellOpen() { return ShellOpen(); }
 
 void SetScriptVolumeAppliers(std::function<void()> sound, std::function<void()> music) {
   SoundApplier() = std::move(sound);

@@ -1,19 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 class CPLuaScript;
 
 // What the script API reaches through other subsystems. Each subsystem
 // installs its side when it is built; until then the call is reported as
 // unavailable where that matters.
-
-// Hands a file or a web address to the system's "open" action. Returns false
-// when it could not be handed over.
-using ScriptShellOpen = std::function<bool(const std::string &target)>;
-void SetScriptShellOpen(ScriptShellOpen open);
-const ScriptShellOpen &GetScriptShellOpen();
 
 // Applies the soundVolume / musicVolume settings to what is playing.
 void SetScriptVolumeAppliers(std::function<void()> sound, std::function<void()> music);

@@ -1,4 +1,5 @@
 #include "ScriptFixture.h"
+#include "platform/PShell.h"
 #include "script/CPScriptHooks.h"
 
 #include <cstdint>
@@ -42,14 +43,13 @@ public:
   };
 
   ApiTest() {
-    SetScriptShellOpen([this](const std::string &target) {
-      shell.push_back(target);
-      return true;
-    });
+    auto recorder = std::make_unique<PRecordingShell>();
+    shell = recorder.get();
+    SetShell(std::move(recorder));
     SetScriptVolumeAppliers([this] { ++soundApplied; }, [this] { ++musicApplied; });
   }
   ~ApiTest() override {
-    SetScriptShellOpen(nullptr);
+    SetShell(nullptr);
     SetScriptVolumeAppliers(nullptr, nullptr);
   }
 
@@ -59,7 +59,7 @@ public:
     manager = std::make_unique<CPScriptManager>();
     kernel = std::make_unique<CPKernel>();
     CPSettings::RestoreDefaults();
-    shell.clear();
+    shell->requests.clear();
     log.clear();
     soundApplied = musicApplied = 0;
     obj = std::make_unique<Plain>();
@@ -100,7 +100,7 @@ public:
       c.after(*this);
   }
 
-  std::vector<std::string> shell;
+  PRecordingShell *shell = nullptr;
   int soundApplied = 0, musicApplied = 0;
   std::unique_ptr<Plain> obj;
   Holder holder;
@@ -272,15 +272,15 @@ TEST_F(ApiTest, FileAndWebFunctions) {
        "GoURL('Data\\\\..\\\\..\\\\etc\\\\passwd'); GoURL('Data\\\\link'); GoURL()",
        "", nullptr,
        [](ApiTest &t) {
-         ASSERT_EQ(t.shell.size(), 1u);
-         EXPECT_EQ(t.shell[0], std::filesystem::canonical(t.dir.Path() / "Data" / "file.txt").string());
+         ASSERT_EQ(t.shell->requests.size(), 1u);
+         EXPECT_EQ(t.shell->requests[0], std::filesystem::canonical(t.dir.Path() / "Data" / "file.txt").string());
        }},
       {"GoURLlink hands only web addresses to the shell",
        "GoURLlink('https://example.org/a?b=1'); GoURLlink('HTTP://example.org')\n"
        "GoURLlink('file:///etc/passwd'); GoURLlink('calc.exe'); GoURLlink('-x'); GoURLlink()",
        "", nullptr,
        [](ApiTest &t) {
-         EXPECT_EQ(t.shell, (std::vector<std::string>{"https://example.org/a?b=1", "HTTP://example.org"}));
+         EXPECT_EQ(t.shell->requests, (std::vector<std::string>{"https://example.org/a?b=1", "HTTP://example.org"}));
          EXPECT_NE(t.log.find("GoURLlink: refused \"file:///etc/passwd\""), std::string::npos) << t.log;
          EXPECT_NE(t.log.find("GoURLlink: refused \"calc.exe\""), std::string::npos) << t.log;
        }},
