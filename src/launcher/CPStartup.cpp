@@ -3,11 +3,14 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
+#include "script/CPScriptManager.h"
 
 #include <new>
 
-void StartEngine() {
-  GetLog();
+void StartEngine(std::FILE *logEcho) {
+  CPLog &log = GetLog();
+  if (logEcho)
+    log.SetEcho(logEcho);
 
   // A failed allocation leaves that manager absent; the rest are still made.
   if (auto *settings = new (std::nothrow) CPSettings) {
@@ -15,4 +18,9 @@ void StartEngine() {
     settings->Load("config.cfg");
   }
   (void)new (std::nothrow) CPKernel;
+  (void)new (std::nothrow) CPScriptManager;
+
+  // Neither result stops the start-up.
+  if (CPScriptManager *scripts = CPScriptManager::Instance())
+    scripts->LoadScriptList("Data\\Scripts\\list.dat");
 }
