@@ -31,6 +31,9 @@ public:
 
   // The duration of the current (last published) frame in seconds.
   float GetFrameTime() const { return frameTime_; }
+  // The current frame then counts as no time at all (scripts that pause the
+  // game ask for this so the next step adds nothing).
+  void ClearFrameTime() { frameTime_ = 0.0f; }
 
   const std::list<CPSmartPointer<CPTaskBase>> &RunningTasks() const { return running_; }
   const std::list<CPSmartPointer<CPTaskBase>> &SuspendedTasks() const { return suspended_; }
