@@ -1,0 +1,178 @@
+#include "runner/CPRunner.h"
+
+#include "core/CPKernel.h"
+#include "core/CPStringUtils.h"
+#include "launcher/CPStartup.h"
+#include "script/CPScriptManager.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+bool ParseCount(const std::string &text, long &value) {
+  if (text.empty() || !IsInteger(text) || text.find('-') != std::string::npos)
+    return false;
+  errno = 0;
+  char *end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool ParseSeconds(const std::string &text, double &value) {
+  if (text.empty())
+    return false;
+  errno = 0;
+  char *end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(value) && value >= 0;
+}
+
+// A started script is running while the kernel holds it and it has neither
+// ended nor been asked to end.
+bool IsRunning(const CPKernel &kernel, const CPLuaScript *script) {
+  return kernel.Contains(script) && !script->IsFinished() && !script->CanKill();
+}
+
+} // namespace
+
+const char *RunUsage() {
+  return "usage: velbrook-run [--game DIR] [--frames N] [--dt SECONDS] SCRIPT...\n"
+         "Runs the engine without a window in the game folder DIR (default: the current\n"
+         "directory): loads Data\\Scripts\\list.dat, starts the named scripts (names as in\n"
+         "list.dat) in the order given and runs the task loop, one pass per frame.\n"
+         "\n"
+         "  --game DIR      the game folder\n"
+         "  --frames N      stop after N passes (default: when no started script runs,\n"
+         "                  at most 100000 passes)\n"
+         "  --dt SECONDS    the frame time GetDeltaTime reads (default 1/60)\n"
+         "  --help          show this text\n"
+         "\n"
+         "Scripts print to standard output; script errors and log reports go to standard\n"
+         "error. Exit status: 0 when every started script ended without an error, 1 when\n"
+         "one failed, 2 on bad usage, an unknown script or a missing game folder.\n";
+}
+
+bool ParseRunOptions(const std::vector<std::string> &args, RunOptions &options, std::string &why) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+      hasValue = true;
+    }
+    auto take = [&](std::string &out) {
+      if (hasValue) {
+        out = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        why = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--game") {
+      if (!take(options.gameFolder))
+        return false;
+    } else if (arg == "--frames") {
+      std::string text;
+      if (!take(text))
+        return false;
+      if (!ParseCount(text, options.frames)) {
+        why = "--frames needs a whole number of passes, not \"" + text + "\"";
+        return false;
+      }
+      options.framesGiven = true;
+    } else if (arg == "--dt") {
+      std::string text;
+      if (!take(text))
+        return false;
+      if (!ParseSeconds(text, options.frameSeconds)) {
+        why = "--dt needs a number of seconds, not \"" + text + "\"";
+        return false;
+      }
+    } else if (arg == "--") {
+      for (++i; i < args.size(); ++i)
+        options.scripts.push_back(args[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      why = "unknown option " + arg;
+      return false;
+    } else {
+      options.scripts.push_back(arg);
+    }
+  }
+  if (!options.help && options.scripts.empty()) {
+    why = "no script to run";
+    return false;
+  }
+  return true;
+}
+
+int RunEngine(const RunOptions &options) {
+  if (::chdir(options.gameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "velbrook-run: cannot use the game folder %s: %s\n",
+                 options.gameFolder.c_str(), std::strerror(errno));
+    return kRunBadUsage;
+  }
+
+  StartEngine(stderr);
+  CPKernel *kernel = CPKernel::Instance();
+  CPScriptManager *manager = CPScriptManager::Instance();
+  if (!kernel || !manager) {
+    std::fprintf(stderr, "velbrook-run: the engine could not be started\n");
+    return kRunScriptFailed;
+  }
+
+  std::vector<CPLuaScript *> started;
+  for (const std::string &name : options.scripts) {
+    CPLuaScript *script = manager->FindScript(Lowered(name));
+    if (!script) {
+      std::fprintf(stderr, "velbrook-run: unknown script \"%s\" (not loaded from Data\\Scripts\\list.dat)\n",
+                   name.c_str());
+      return kRunBadUsage;
+    }
+    for (CPLuaScript *s : started)
+      if (s == script) {
+        std::fprintf(stderr, "velbrook-run: script \"%s\" is named twice\n", name.c_str());
+        return kRunBadUsage;
+      }
+    started.push_back(script);
+  }
+  for (CPLuaScript *script : started)
+    kernel->AddTask(script);
+
+  const long limit = options.framesGiven ? options.frames : kMaxPasses;
+  auto anyRunning = [&] {
+    for (CPLuaScript *script : started)
+      if (IsRunning(*kernel, script))
+        return true;
+    return false;
+  };
+  long passes = 0;
+  while (passes < limit && anyRunning()) {
+    kernel->RunTasks(static_cast<float>(options.frameSeconds));
+    ++passes;
+  }
+  std::fflush(stdout);
+  if (!options.framesGiven && anyRunning())
+    std::fprintf(stderr, "velbrook-run: stopped after %ld passes with scripts still running\n",
+                 passes);
+
+  int status = kRunOk;
+  for (CPLuaScript *script : started)
+    if (script->HasFailed()) {
+      std::fprintf(stderr, "velbrook-run: script \"%s\" failed\n", script->GetName().c_str());
+      status = kRunScriptFailed;
+    }
+  return status;
+}
