@@ -1,0 +1,162 @@
+// Runs velbrook-run on small game folders and checks what it prints and its
+// exit status.
+#include "core/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string &s) {
+  std::string q = "'";
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+  void Script(const std::string &name, const std::string &source) {
+    TempDir::Write(dir.Path() / "Data" / "Scripts" / (name + ".lua"), source);
+  }
+  void List(const std::string &text) {
+    TempDir::Write(dir.Path() / "Data" / "Scripts" / "list.dat", text);
+  }
+
+  Result Run(const std::vector<std::string> &args) {
+    std::string command = Quote(VELBROOK_RUN);
+    for (const std::string &a : args)
+      command += " " + Quote(a);
+    auto out = dir.Path() / ".out", err = dir.Path() / ".err";
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = TempDir::Read(out);
+    r.err = TempDir::Read(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(RunnerTest, CommandsTravelBetweenTwoScripts) {
+  Script("sender", R"LUA(
+    for i = 1, 3 do
+      SendCommandByName("receiver", "ping", i .. ", two words")
+      Update()
+    end
+    SendCommandByCategory("listeners", "stop", "")
+  )LUA");
+  Script("receiver", R"LUA(
+    while true do
+      while SetNextCommand(globalObject) do
+        local c = GetCurrentCommand(globalObject)
+        if c == "stop" then print("receiver: stopped") return end
+        local a, b = GetCurrentParams(globalObject)
+        print("receiver: " .. c .. " " .. a .. "|" .. b)
+      end
+      Update()
+    end
+  )LUA");
+  List("sender t_system\nreceiver t_interface listeners\n");
+  Result r = Run({"receiver", "sender"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "receiver: ping 1|two words\nreceiver: ping 2|two words\n"
+                   "receiver: ping 3|two words\nreceiver: stopped\n");
+}
+
+TEST_F(RunnerTest, AScriptThatReturnsRunsOnePassAndTheRunEnds) {
+  Script("once", "n = (n or 0) + 1\nprint('once ' .. n)");
+  List("once t_system\n");
+  Result r = Run({"once"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "once 1\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(RunnerTest, ALoopingScriptRunsExactlyTheGivenPasses) {
+  Script("loop", "local n = 0\nwhile true do n = n + 1\nprint(n .. ' ' .. GetDeltaTime())\nUpdate() end");
+  List("loop t_level\n");
+  Result r = Run({"--frames", "4", "--dt", "0.5", "loop"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 0.5\n2 0.5\n3 0.5\n4 0.5\n");
+  r = Run({"--frames=0", "loop"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(RunnerTest, ErrorsGiveStatusOneWithTheScriptsNameAndMessage) {
+  Script("broken", "print('before')\nUpdate()\nlocal t = nil\nprint(t.field)");
+  Script("bad_syntax", "x = = 1");
+  Script("fine", "while true do Update() end");
+  List("broken t_system\nbad_syntax t_system\nfine t_system\n");
+
+  Result r = Run({"--frames", "5", "fine", "broken"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "before\n");
+  EXPECT_NE(r.err.find("Script Error!\nbroken: [string \"broken\"]:4: attempt to index local 't'"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("script \"broken\" failed"), std::string::npos) << r.err;
+
+  r = Run({"bad_syntax"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad_syntax: [string \"bad_syntax\"]:1:"), std::string::npos) << r.err;
+
+  // A broken script that is not started does not fail the run.
+  r = Run({"--frames", "2", "fine"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(RunnerTest, BadUsageUnknownScriptsAndMissingFoldersGiveStatusTwo) {
+  Script("a", "");
+  List("a t_system\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"nosuch"}, "unknown script \"nosuch\""},
+      {{"a", "nosuch"}, "unknown script \"nosuch\""},
+      {{}, "no script to run"},
+      {{"--frames", "x", "a"}, "--frames needs a whole number"},
+      {{"--frames", "-1", "a"}, "--frames needs a whole number"},
+      {{"--dt"}, "--dt needs a value"},
+      {{"--bogus", "a"}, "unknown option --bogus"},
+      {{"--game", (dir.Path() / "missing").string(), "a"}, "cannot use the game folder"},
+  };
+  for (const Case &c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+}
+
+TEST_F(RunnerTest, HelpPrintsTheUsage) {
+  Result r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: velbrook-run [--game DIR] [--frames N] [--dt SECONDS] SCRIPT...", 0), 0u);
+}
+
+TEST_F(RunnerTest, TheSampleGameRuns) {
+  Result r = Run({"--game", VELBROOK_SAMPLE_GAME, "startup", "ticker", "menu"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("menu: tick(5, 0.083)\nticker: done after 5 frames\nmenu: closed\n"),
+            std::string::npos)
+      << r.out;
+}
+
+} // namespace
