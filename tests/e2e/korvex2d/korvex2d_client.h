@@ -61,7 +61,7 @@ static void kv_put32(kv_block *b, int32_t v) {
     b->bytes[b->size++] = (unsigned char)((u >> 24) & 0xFF);
 }
 
-static void kv_putstr(kv_block *b, const char *s) {
+static inline void kv_putstr(kv_block *b, const char *s) {
     size_t n = strlen(s) + 1;
     memcpy(b->bytes + b->size, s, n);
     b->size += n;
@@ -73,7 +73,7 @@ static int kv_call(const char *name, const kv_block *b, void *out) {
 }
 
 /* A command whose parameters are all words. */
-static int kv(const char *name, int count, ...) {
+static inline int kv(const char *name, int count, ...) {
     kv_block b = {{0}, 0};
     va_list ap;
     va_start(ap, count);
@@ -82,7 +82,7 @@ static int kv(const char *name, int count, ...) {
     return kv_call(name, &b, NULL);
 }
 
-static int kv_graphics(int w, int h, int depth, const char *title, const char *palette) {
+static inline int kv_graphics(int w, int h, int depth, const char *title, const char *palette) {
     kv_block b = {{0}, 0};
     kv_put32(&b, w);
     kv_put32(&b, h);
@@ -92,7 +92,7 @@ static int kv_graphics(int w, int h, int depth, const char *title, const char *p
     return kv_call("GraphicsKV", &b, NULL);
 }
 
-static int kv_load_image(int mode, int fw, int fh, int first, int count, const char *file) {
+static inline int kv_load_image(int mode, int fw, int fh, int first, int count, const char *file) {
     kv_block b = {{0}, 0};
     kv_put32(&b, mode);
     kv_put32(&b, fw);
@@ -104,7 +104,7 @@ static int kv_load_image(int mode, int fw, int fh, int first, int count, const c
 }
 
 /* Fills a rectangle of a buffer or image with a colour through the library. */
-static void kv_fill(int buffer, int x, int y, int w, int h, int r, int g, int bl) {
+static inline void kv_fill(int buffer, int x, int y, int w, int h, int r, int g, int bl) {
     int previous = kv("GraphicsBufferKV", 0);
     kv("SetBufferKV", 1, buffer);
     kv("ClsColorKV", 3, r, g, bl);
