@@ -3,6 +3,7 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
+#include "gamedata/CPGameData.h"
 #include "script/CPScriptManager.h"
 
 #include <new>
@@ -19,8 +20,11 @@ void StartEngine(std::FILE *logEcho) {
   }
   (void)new (std::nothrow) CPKernel;
   (void)new (std::nothrow) CPScriptManager;
+  (void)new (std::nothrow) CPGameData;
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())
     scripts->LoadScriptList("Data\\Scripts\\list.dat");
+  if (CPGameData *data = CPGameData::Instance())
+    data->LoadStrings("Data\\strings.txt");
 }
