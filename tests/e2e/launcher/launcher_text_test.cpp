@@ -1,0 +1,91 @@
+#include "launcher_process.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::string kStats = "http://" VELBROOK_TEST_PORTAL_HOST "/stats/velbrookrally.html";
+
+std::map<std::string, std::string> TextEnv() {
+  return {{"VELBROOK_UI", "text"}, {"DISPLAY", ""}, {"VELBROOK_PORTAL_HOST", ""}};
+}
+
+struct Choice {
+  const char *input;
+  bool startsGame;
+};
+
+class LauncherTextTest : public ::testing::TestWithParam<bool> {
+protected:
+  // The sample folder, or with its script list and strings removed.
+  void SetUp() override {
+    if (GetParam()) {
+      fs::remove(folder.game / "Data" / "Scripts" / "list.dat");
+      fs::remove(folder.game / "Data" / "strings.txt");
+    }
+    folder.InstallGame();
+    folder.InstallOpener();
+  }
+  GameFolder folder;
+};
+
+TEST_P(LauncherTextTest, ChoiceDecidesWhatStarts) {
+  const Choice choices[] = {
+      {"Start Game\n", true}, {"1\n", true}, {"  start game  \n", true},
+      {"exit\n", false},      {"2\n", false}, {"", false},  // end of input closes the window
+      {"Options\n9\nStart in windowed mode\nEXIT\n", false},
+  };
+  for (auto &c : choices) {
+    SCOPED_TRACE(c.input);
+    fs::remove(folder.Marker("game"));
+    fs::remove(folder.Marker("opener"));
+    LauncherRun run = StartLauncher(folder, c.input, TextEnv());
+    EXPECT_EQ(run.Wait(), 0);
+    std::string out = ReadFile(run.out);
+    EXPECT_NE(out.find("Velbrook Rally"), std::string::npos) << out;
+    EXPECT_NE(out.find("1) Start Game"), std::string::npos) << out;
+    EXPECT_NE(out.find("2) Exit"), std::string::npos) << out;
+    EXPECT_EQ(out.find(") Options"), std::string::npos) << out;
+    if (c.startsGame) {
+      ASSERT_TRUE(WaitForFile(folder.Marker("game")));
+      EXPECT_EQ(ReadFile(folder.Marker("game")), "game\n");
+      EXPECT_FALSE(fs::exists(folder.Marker("opener")));
+    } else {
+      ASSERT_TRUE(WaitForFile(folder.Marker("opener")));
+      EXPECT_EQ(ReadFile(folder.Marker("opener")), "opener " + kStats + "\n");
+      EXPECT_FALSE(fs::exists(folder.Marker("game")));
+    }
+    EXPECT_EQ(ReadFile(run.err), "");
+  }
+  // Neither choice writes the settings.
+  EXPECT_FALSE(fs::exists(folder.game / "config.cfg"));
+}
+
+TEST_P(LauncherTextTest, WhatCannotBeStartedIsSaidOnce) {
+  fs::remove(folder.game / "objects" / "vbrally.exe");
+  fs::remove(folder.bin / "xdg-open");
+  const std::pair<const char *, const char *> cases[] = {
+      {"Start Game\n", "could not start objects\\vbrally.exe"},
+      {"Exit\n", "xdg-open is not on the PATH"},
+  };
+  for (auto &[input, message] : cases) {
+    SCOPED_TRACE(input);
+    LauncherRun run = StartLauncher(folder, input, TextEnv());
+    EXPECT_EQ(run.Wait(), 0);
+    std::string err = ReadFile(run.err);
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_P(LauncherTextTest, NoDisplayMeansTextMode) {
+  LauncherRun run = StartLauncher(folder, "1\n", {{"VELBROOK_UI", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"VELBROOK_PORTAL_HOST", ""}});
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_NE(ReadFile(run.out).find("1) Start Game"), std::string::npos);
+  EXPECT_TRUE(WaitForFile(folder.Marker("game")));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleAndStripped, LauncherTextTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "WithoutListAndStrings" : "Sample"; });
+
+}  // namespace
