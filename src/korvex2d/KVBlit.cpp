@@ -75,13 +75,40 @@ void KeyRow24(uint8_t* d, const uint8_t* s, int n, uint32_t key) {
     }
 }
 
+// Rows of a draw are short; an inline copy beats a library call per row.
+inline void CopyRow(uint8_t* d, const uint8_t* s, size_t n) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+    }
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    if (i < n) std::memcpy(d + i, s + i, n - i);
+#else
+    std::memcpy(d, s, n);
+#endif
+}
+
 // Row copy of a rectangle between two pixel stores of one format.
 void CopyRect(uint8_t* d, int dPitch, const uint8_t* s, int sPitch, int w, int h, int bpp, bool useKey,
               uint32_t key) {
     const size_t rowBytes = static_cast<size_t>(w) * (bpp / 8);
     for (int y = 0; y < h; ++y, d += dPitch, s += sPitch) {
+#if defined(__SSE2__)
+        // Destination rows lie a screen pitch apart, out of the prefetchers' sight.
+        if (y + 4 < h)
+            for (size_t off = 0; off < rowBytes + 63; off += 64) _mm_prefetch(reinterpret_cast<const char*>(d + 4 * static_cast<ptrdiff_t>(dPitch) + off), _MM_HINT_T0);
+#endif
         if (!useKey) {
-            std::memcpy(d, s, rowBytes);
+            CopyRow(d, s, rowBytes);
             continue;
         }
         switch (bpp) {
