@@ -79,3 +79,30 @@ TEST_F(LauncherRunTest, EntrySequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PortalTest, HostOverrideMustBeAPlainHost) {
+  const std::string builtIn = [] {
+    ::unsetenv("VELBROOK_PORTAL_HOST");
+    return PortalHost();
+  }();
+  const std::pair<const char *, bool> cases[] = {
+      {"127.0.0.1:8080", true},     {"portal.example", true},      {"a-b.example", true},
+      {"evil.example/x?", false},   {"host:80/..", false},         {"user@host", false},
+      {"host:", false},             {"-host", false},              {"host:1234567", false},
+      {"ho st", false},             {"host:8a", false},
+  };
+  testing::internal::CaptureStderr();
+  for (auto &[host, valid] : cases) {
+    ::setenv("VELBROOK_PORTAL_HOST", host, 1);
+    EXPECT_EQ(PortalHost(), valid ? std::string(host) : builtIn) << host;
+  }
+  ::setenv("VELBROOK_PORTAL_HOST", "127.0.0.1:8080", 1);
+  EXPECT_EQ(PortalPageAddress(), "http://127.0.0.1:8080/splash/velbrookrally/pads.php");
+  EXPECT_EQ(StatisticsAddress(), "http://127.0.0.1:8080/stats/velbrookrally.html");
+  ::unsetenv("VELBROOK_PORTAL_HOST");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a host name"), std::string::npos);
+}
+
+}  // namespace

@@ -78,11 +78,24 @@ TEST_P(LauncherTextTest, WhatCannotBeStartedIsSaidOnce) {
   }
 }
 
-TEST_P(LauncherTextTest, NoDisplayMeansTextMode) {
-  LauncherRun run = StartLauncher(folder, "1\n", {{"VELBROOK_UI", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"VELBROOK_PORTAL_HOST", ""}});
-  EXPECT_EQ(run.Wait(), 0);
-  EXPECT_NE(ReadFile(run.out).find("1) Start Game"), std::string::npos);
-  EXPECT_TRUE(WaitForFile(folder.Marker("game")));
+TEST_P(LauncherTextTest, WithoutAUsableDisplayTheWindowIsText) {
+  const std::pair<std::map<std::string, std::string>, const char *> cases[] = {
+      {{{"VELBROOK_UI", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, ""},
+      // A display that cannot be reached: the window backend gives way to text.
+      {{{"VELBROOK_UI", ""}, {"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", ""}}, "using text mode"},
+      {{{"VELBROOK_UI", "gtk"}, {"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", ""}}, "using text mode"},
+      {{{"VELBROOK_UI", "curses"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "unknown backend"},
+  };
+  for (auto [env, message] : cases) {
+    SCOPED_TRACE(env["DISPLAY"] + " " + env["VELBROOK_UI"]);
+    fs::remove(folder.Marker("game"));
+    env["VELBROOK_PORTAL_HOST"] = "";
+    LauncherRun run = StartLauncher(folder, "1\n", env);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_NE(ReadFile(run.out).find("1) Start Game"), std::string::npos);
+    EXPECT_NE(ReadFile(run.err).find(message), std::string::npos) << ReadFile(run.err);
+    EXPECT_TRUE(WaitForFile(folder.Marker("game")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAndStripped, LauncherTextTest, ::testing::Bool(),

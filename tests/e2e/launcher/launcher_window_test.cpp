@@ -32,6 +32,8 @@ public:
     thread_.join();
     ::close(fd_);
   }
+  // Holds back the page's answer, as a slow portal would.
+  void Delay(int ms) { delayMs_ = ms; }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
   std::vector<std::string> Paths() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -65,6 +67,8 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         paths_.push_back(path);
       }
+      for (int waited = 0; waited < delayMs_ && !stop_; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       std::string body, status = "200 OK";
       if (path == "/splash/velbrookrally/pads.php")
         body = "<html><body style='background:#00c000;margin:0'><p style='margin:0;padding:250px 0 0 120px;color:white'>Velbrook Rally portal (test page)</p></body></html>";
@@ -81,6 +85,7 @@ private:
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<int> delayMs_{0};
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> paths_;
@@ -128,34 +133,51 @@ struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
-TEST(LauncherWindowTest, ShowsThePortalAndStartsTheGame) {
-  const char *display = std::getenv("DISPLAY");
-  if (!display || !*display)
-    GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+class LauncherWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    folder.InstallGame();
+    folder.InstallOpener();
+  }
+
+  // Starts the launcher's window and finds it and its geometry.
+  void Open() {
+    run = StartLauncher(folder, "", {{"VELBROOK_UI", "gtk"}, {"VELBROOK_PORTAL_HOST", portal.Host()}});
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+      window = Capture("xdotool search --name '^Velbrook Rally$' 2>/dev/null | head -1");
+      if (window.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << ReadFile(run.err);
+    window.erase(window.find_last_not_of("\n") + 1);
+    std::string geo = Capture("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(geo.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
+    ASSERT_GT(g.w, 443) << geo;
+    ASSERT_GT(g.h, 331) << geo;
+  }
+
+  // Dialog units to screen pixels by the window's own scale (443 x 331 units).
+  int px(double du) const { return g.x + static_cast<int>(du * g.w / 443.0); }
+  int py(double du) const { return g.y + static_cast<int>(du * g.h / 331.0); }
+
+  void ClickAt(double x, double y) {
+    Capture("xdotool mousemove " + std::to_string(px(x)) + " " + std::to_string(py(y)) + " click 1");
+  }
+
+  bool StillRunning() { return ::waitpid(run.pid, nullptr, WNOHANG) == 0; }
 
   PortalServer portal;
   GameFolder folder;
-  folder.InstallGame();
-  folder.InstallOpener();
-  LauncherRun run = StartLauncher(folder, "", {{"VELBROOK_UI", "gtk"}, {"VELBROOK_PORTAL_HOST", portal.Host()}});
-
+  LauncherRun run;
   std::string window;
-  for (int i = 0; i < 200 && window.empty(); ++i) {
-    window = Capture("xdotool search --name '^Velbrook Rally$' 2>/dev/null | head -1");
-    if (window.empty())
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_FALSE(window.empty()) << ReadFile(run.err);
-  window.erase(window.find_last_not_of("\n") + 1);
-
   Geometry g;
-  std::string geo = Capture("xdotool getwindowgeometry --shell " + window);
-  std::sscanf(geo.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
-  ASSERT_GT(g.w, 443) << geo;
-  ASSERT_GT(g.h, 331) << geo;
-  // Dialog units to screen pixels by the window's own scale (443 x 331 units).
-  auto px = [&](double du) { return g.x + static_cast<int>(du * g.w / 443.0); };
-  auto py = [&](double du) { return g.y + static_cast<int>(du * g.h / 331.0); };
+};
+
+TEST_F(LauncherWindowTest, ShowsThePortalAndStartsTheGame) {
+  ASSERT_NO_FATAL_FAILURE(Open());
 
   // Centred on the screen.
   std::string dims = Capture("xdpyinfo | grep dimensions");
@@ -198,10 +220,27 @@ TEST(LauncherWindowTest, ShowsThePortalAndStartsTheGame) {
   if (const char *keep = std::getenv("VELBROOK_KEEP_SCREENSHOT"))
     Capture("import -window " + window + " " + std::string(keep));
 
-  Capture("xdotool mousemove " + std::to_string(px(52)) + " " + std::to_string(py(317)) + " click 1");
+  ClickAt(52, 317);
   EXPECT_EQ(run.Wait(), 0) << ReadFile(run.err);
   ASSERT_TRUE(WaitForFile(folder.Marker("game"))) << ReadFile(run.err);
   EXPECT_FALSE(fs::exists(folder.Marker("opener")));
+}
+
+TEST_F(LauncherWindowTest, EscapeIsIgnoredAndExitWhileLoadingOpensTheStatistics) {
+  portal.Delay(20000);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Capture("xdotool mousemove " + std::to_string(px(221)) + " " + std::to_string(py(317)) +
+          " click 1 key Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(StillRunning()) << "Escape ended the launcher window";
+
+  // The page is still loading: its answer is held back.
+  ClickAt(404, 317);
+  EXPECT_EQ(run.Wait(10000), 0) << ReadFile(run.err);
+  ASSERT_TRUE(WaitForFile(folder.Marker("opener")));
+  EXPECT_EQ(ReadFile(folder.Marker("opener")),
+            "opener http://" + portal.Host() + "/stats/velbrookrally.html\n");
+  EXPECT_FALSE(fs::exists(folder.Marker("game")));
 }
 
 }  // namespace
