@@ -147,7 +147,8 @@ protected:
   void Open() {
     run = StartLauncher(folder, "", {{"VELBROOK_UI", "gtk"}, {"VELBROOK_PORTAL_HOST", portal.Host()}});
     for (int i = 0; i < 200 && window.empty(); ++i) {
-      window = Capture("xdotool search --name '^Velbrook Rally$' 2>/dev/null | head -1");
+      window = Capture("xdotool search --all --pid " + std::to_string(run.pid) +
+                       " --name '^Velbrook Rally$' 2>/dev/null | head -1");
       if (window.empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
