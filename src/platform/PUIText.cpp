@@ -4,6 +4,8 @@
 
 #include "core/CPStringUtils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -29,6 +31,7 @@ public:
       std::string line;
       if (!std::getline(std::cin, line)) {
         // End of input is a close request.
+        std::printf("\n");
         dialog.Send(PMessage::Close);
         if (!dialog.Ended())
           return kDialogFailed;
@@ -38,7 +41,10 @@ public:
       if (line.empty())
         continue;
       int id = kNoControlId;
-      if (IsInteger(line) && line.size() < 9 && line[0] != '-') {
+      bool number = line.size() < 9 && std::all_of(line.begin(), line.end(), [](unsigned char c) {
+                      return std::isdigit(c) != 0;
+                    });
+      if (number) {
         std::size_t n = std::stoul(line);
         if (n >= 1 && n <= choices.size())
           id = choices[n - 1];

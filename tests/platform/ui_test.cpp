@@ -119,10 +119,10 @@ TEST_F(TextUITest, PrintsEnabledVisibleButtonsNumberedInTemplateOrder) {
 }
 
 TEST_F(TextUITest, ChoicesByNumberOrNameAndBadInput) {
-  EXPECT_EQ(Run("1\nbox\n\n0\n4\n-1\nGreyed\nnothing\nsToP\n"), 15);
+  EXPECT_EQ(Run("1\nbox\n\n0\n4\n-1\n1-2\nGreyed\nnothing\nsToP\n"), 15);
   EXPECT_EQ(rec.commands, (std::vector<int>{10, 13, 15}));
   EXPECT_NE(out.find("[x] Box"), std::string::npos) << out;
-  for (const char *bad : {"No such choice: 0", "No such choice: 4", "No such choice: -1",
+  for (const char *bad : {"No such choice: 0", "No such choice: 4", "No such choice: -1", "No such choice: 1-2",
                           "No such choice: Greyed", "No such choice: nothing"})
     EXPECT_NE(out.find(bad), std::string::npos) << bad;
 }
