@@ -52,8 +52,8 @@ CPGameData::CPGameData() {
   for (auto &table : records_)
     table.assign(kRecordEntries, CPRecordEntry{});
   instance_ = this;
-  if (!CPInputManager::Instance())
-    ownInput_ = std::make_unique<CPInputManager>();
+  // The bindings live as long as the manager that serves their functions.
+  input_ = std::make_unique<CPInputManager>();
   RegisterGameDataFunctions();
   LoadScores();
   LoadShop();

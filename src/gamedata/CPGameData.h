@@ -175,7 +175,7 @@ private:
   std::array<CPShopCatalogue, kShopKinds> catalogues_;
   std::vector<CPCarConfig> autoEquip_;
   float money_ = 0.0f;
-  std::unique_ptr<CPInputManager> ownInput_;
+  std::unique_ptr<CPInputManager> input_;
 };
 
 // Registers the script families of the game data (profile and saves, action
