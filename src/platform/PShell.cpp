@@ -92,7 +92,7 @@ bool Spawn(const std::vector<std::string> &args, std::string &why) {
 
 bool OpenWithOpener(const std::string &what, std::string &why) {
   if (!OnPath("xdg-open")) {
-    why = "xdg-open is not on the PATH to open " + what;
+    why = "xdg-open is not on the PATH";
     return false;
   }
   return Spawn({"xdg-open", what}, why);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,11 +33,16 @@ public:
       if (!std::getline(std::cin, line)) {
         // End of input is a close request.
         std::printf("\n");
+        std::fflush(stdout);
         dialog.Send(PMessage::Close);
         if (!dialog.Ended())
           return kDialogFailed;
         break;
       }
+      // Piped input is not echoed; keep the transcript readable.
+      if (!::isatty(STDIN_FILENO))
+        std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
       Trim(line);
       if (line.empty())
         continue;
