@@ -94,10 +94,11 @@ struct LauncherRun {
 
 // Starts the launcher in the folder's game directory with `input` as its
 // standard input and `env` overriding (or, with an empty value, removing)
-// environment variables. PATH is the folder's bin plus the system's.
+// environment variables. PATH is only the folder's bin, so the stand-ins are
+// the only programs it can find.
 inline LauncherRun StartLauncher(const GameFolder &folder, const std::string &input,
                                  std::map<std::string, std::string> env) {
-  env["PATH"] = folder.bin.string() + ":/usr/bin:/bin";
+  env["PATH"] = folder.bin.string();
   std::vector<std::string> vars;
   for (char **e = environ; *e; ++e) {
     std::string var = *e;
