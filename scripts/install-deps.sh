@@ -9,6 +9,8 @@ PACKAGES=(
   liblua5.1-0-dev libtinyxml-dev libfreeimage-dev libfreeimage3 libbullet-dev
   # launcher window and web view
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # the desktop opener the launcher hands addresses to
+  xdg-utils
   # 2D display, mouse, audio out; text in the 2D library
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # sound and video files
