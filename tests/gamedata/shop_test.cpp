@@ -1,5 +1,9 @@
 #include "GameDataFixture.h"
 
+#include "core/CPLog.h"
+
+#include <filesystem>
+
 namespace {
 
 const char *kShop = R"(// name; title; price; numbers; description; level
@@ -184,6 +188,50 @@ TEST(ShopEmptyTest, EmptyCataloguesListNothing) {
   data.SetMoney(50);
   data.AutoSetting();
   EXPECT_FLOAT_EQ(data.GetMoney(), 50.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The sample game's catalogue loads whole and its car sets name real items
+// at rising prices.
+TEST(SampleShopTest, CatalogueAndCarSetsAreConsistent) {
+  TempDir dir;
+  std::filesystem::create_directories("Data");
+  std::filesystem::copy_file(std::filesystem::path(VELBROOK_GAME_DIR) / "Data" / "shop.txt", "Data/shop.txt");
+  std::filesystem::copy_file(std::filesystem::path(VELBROOK_GAME_DIR) / "Data" / "strings.txt",
+                             "Data/strings.txt");
+  std::string log;
+  GetLog().SetListener([&](int, const std::string &text) { log += text; });
+  CPGameData data;
+  GetLog().SetListener(nullptr);
+  EXPECT_EQ(log, "");
+  ASSERT_TRUE(data.LoadStrings());
+  int items = 0;
+  for (int k = 0; k < kShopKinds; ++k)
+    for (const auto &[name, item] : data.Catalogue(static_cast<CPShopKind>(k)).List()) {
+      ++items;
+      EXPECT_NE(data.GetString(item.titleKey), "") << name;
+    }
+  EXPECT_EQ(items, 10);
+  ASSERT_EQ(data.AutoEquip().size() % 3, 0u);
+  float previous = 0;
+  for (const CPCarConfig &set : data.AutoEquip()) {
+    const CPShopKind kinds[9] = {CPShopKind::Weapon, CPShopKind::Weapon, CPShopKind::Weapon,
+                                 CPShopKind::Equipment, CPShopKind::Equipment, CPShopKind::Bumper,
+                                 CPShopKind::Engine, CPShopKind::Armor, CPShopKind::SuperWeapon};
+    for (int i = 0; i < 9; ++i)
+      if (!set.values[i].empty()) {
+        EXPECT_NE(data.Catalogue(kinds[i]).Find(set.values[i]), nullptr) << set.values[i];
+      }
+    if (!set.mine.empty()) {
+      EXPECT_NE(data.Catalogue(CPShopKind::Mine).Find(set.mine), nullptr);
+    }
+    const float value = data.ConfigurationValue(set);
+    EXPECT_GT(value, previous);
+    previous = value;
+  }
 }
 
 } // namespace
