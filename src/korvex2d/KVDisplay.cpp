@@ -70,7 +70,11 @@ void KVDisplay::Close() {
     back_.reset();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoInit_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Nothing else of SDL in use in this process: let it release its session-bus link too.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
     videoInit_ = false;
     width_ = height_ = depth_ = 0;
 }
