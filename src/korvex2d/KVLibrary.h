@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "KVBitmapReader.h"
+#include "KVDibConvert.h"
 #include "KVDisplay.h"
 #include "KVFreeImage.h"
 #include "KVImage.h"
@@ -57,9 +58,6 @@ struct KVLibrary {
 };
 
 KVLibrary& Lib();
-
-// Writes a decoded bitmap into a surface of its size, matching every colour.
-void DibToSurface(const KVDib& dib, KVSurface& surface);
 
 bool ValidAnimation(const KVAnimation& a, int width, int height);
 
