@@ -64,11 +64,15 @@ static void fill(int x, int y, int w, int h, int r, int g, int b) {
 }
 
 static void show_in_window(int depth) {
-    char title[64], cmd[256], out[512];
+    char title[64], cmd[512], out[512];
     snprintf(title, sizeof title, "Korvex2D gui test %d %d", depth, (int)getpid());
     CHECK_EQ(kv_graphics(320, 240, depth, title, ""), 1);
 
-    snprintf(cmd, sizeof cmd, "timeout 10 xdotool search --sync --name '^%s$' | head -n 1", title);
+    /* Polled rather than --sync: xdotool gives up on the X error it gets when a
+       window it is looking at disappears, as SDL's short-lived helper windows do. */
+    snprintf(cmd, sizeof cmd,
+             "for i in $(seq 50); do id=$(xdotool search --name '^%s$' 2>/dev/null | head -n 1); "
+             "[ -n \"$id\" ] && echo $id && exit 0; sleep 0.2; done; exit 1", title);
     CHECK_EQ(run(cmd, out, sizeof out), 0);
     long window = atol(out);
     CHECK(window > 0);
