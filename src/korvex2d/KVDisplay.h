@@ -31,6 +31,7 @@ public:
     KVPalette& Palette() { return palette_; }
     const KVPalette* PaletteFor8Bit() const { return depth_ == 8 ? &palette_ : nullptr; }
     bool HasWindow() const { return window_ != nullptr; }
+    SDL_Window* Window() const { return window_; }
     // Moves the system pointer inside the library's window while it has the focus.
     void WarpPointer(int x, int y);
 

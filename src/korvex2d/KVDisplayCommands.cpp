@@ -22,6 +22,10 @@ void EndGraphics(KVLibrary& L, int& released) {
     L.format16 = 0;
     L.clearColor = 0;
     L.has3D = false;
+    L.pen.reset();
+    L.brush.reset();
+    L.font.reset();
+    L.mouse.Release();
 }
 
 }  // namespace
@@ -52,6 +56,11 @@ int GraphicsKV(const void* in, int, void*) {
     L.has3D = depth == 16 || depth == 32;
     L.mouseX = width / 2;
     L.mouseY = height / 2;
+    L.paletteTable = L.display.Palette();
+    L.mouse.Acquire(L.display.Window());
+    --L.cursorCount;
+    for (int i = 0; i < 4; ++i) L.quad[i] = KVVertex{0, 0, 0x7FFFFFFF};
+    L.cull = false;
     return 1;
 }
 
@@ -66,7 +75,11 @@ int EndGraphicsKV(const void*, int, void*) {
 int FlipKV(const void*, int, void*) {
     KVLibrary& L = Lib();
     if (!L.open || !L.display.Flip()) return 0;
-    if (!L.windowsMouseReleased) L.display.WarpPointer(200, 200);
+    if (!L.windowsMouseReleased) {
+        L.display.WarpPointer(200, 200);
+        L.cursorX = 200;
+        L.cursorY = 200;
+    }
     return 1;
 }
 

@@ -41,6 +41,24 @@ std::unique_ptr<KVSurface> KVLibrary::NewImageSurface(int width, int height, boo
     return KVSurface::Create(width, height, display.Format(), &display.Palette(), is3D);
 }
 
+std::unique_ptr<KVSurface> KVLibrary::NewTexture(int width, int height, int alphaMode) {
+    if (!open || !has3D) return nullptr;
+    KVPixelFormat f = display.Format();
+    if (alphaMode == 1) {
+        if (f.bpp == 16) f = KVPixelFormat{16, 0xF00, 0xF0, 0xF, 0xF000};
+        else f.amask = 0xFF000000u;
+    }
+    return KVSurface::Create(width, height, f, nullptr, true);
+}
+
+uint64_t KVLibrary::VideoBytesUsed() const {
+    if (!open) return 0;
+    uint64_t n = 2ull * static_cast<uint64_t>(display.Height()) * ((display.Width() * (display.Depth() / 8) + 3) & ~3);
+    for (const KVImageRecord* r = images.First(); r; r = r->next)
+        if (r->surface && r->memoryMode == 0) n += r->surface->Size();
+    return n;
+}
+
 bool ValidAnimation(const KVAnimation& a, int width, int height) {
     return a.frameWidth > 0 && a.frameHeight > 0 && a.frameWidth <= width && a.frameHeight <= height;
 }

@@ -6,7 +6,11 @@
 #include "KVDibConvert.h"
 #include "KVDisplay.h"
 #include "KVFreeImage.h"
+#include "KVGdi.h"
 #include "KVImage.h"
+#include "KVMouse.h"
+#include "KVQuad.h"
+#include "KVText.h"
 
 namespace kv {
 
@@ -39,6 +43,23 @@ struct KVLibrary {
 
     int32_t mouseX = 0, mouseY = 0;
     bool windowsMouseReleased = false;
+    int32_t mouseSpeed = 2;
+    KVMouse mouse;
+    int cursorCount = 0;
+    int32_t cursorX = 0, cursorY = 0;  // the system pointer where no window system tells
+    KVPalette paletteTable{};           // handed to the display palette by SetPaletteKV  // the system pointer shows while it is not negative
+
+    // Device-context objects: none until set (the stock ones stand in).
+    std::unique_ptr<KVPen> pen;
+    std::unique_ptr<KVBrush> brush;
+    std::unique_ptr<KVFont> font;
+    uint32_t textColor = 0xFFFFFF;
+
+    // The 3D device: the quad template, culling, and what it needs of texture sizes.
+    KVVertex quad[4];
+    bool cull = false;
+    bool texturePow2 = true;
+    bool textureSquare = true;
 
     // The surface drawing commands draw into; null while no display is open.
     KVSurface* Target();
@@ -55,6 +76,10 @@ struct KVLibrary {
     int32_t AddImage(std::unique_ptr<KVSurface> surface, int32_t memoryMode, bool is3D, const KVAnimation* animation);
     // Rebuilds the record around a replaced surface of a new size.
     void ReplaceSurface(KVImageRecord& image, std::unique_ptr<KVSurface> surface);
+    // A texture surface in the format the device offers for the alpha mode.
+    std::unique_ptr<KVSurface> NewTexture(int width, int height, int alphaMode);
+    // Bytes of surfaces held in video memory: the buffers and images of memory mode 0.
+    uint64_t VideoBytesUsed() const;
 };
 
 KVLibrary& Lib();

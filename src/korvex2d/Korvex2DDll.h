@@ -59,9 +59,59 @@ KORVEX2D_COMMAND(GetValueKV);
 KORVEX2D_API int DrawImageUL(int image, int x, int y, int frame);
 KORVEX2D_API int DrawBlockUL(int image, int x, int y, int frame);
 
-/* Pixels */
+/* Drawing on the current buffer */
+KORVEX2D_COMMAND(LineKV);
+KORVEX2D_COMMAND(RectKV);
+KORVEX2D_COMMAND(OvalKV);
+KORVEX2D_COMMAND(PlotKV);
+KORVEX2D_COMMAND(TextKV);
+KORVEX2D_COMMAND(SetFontKV);
+KORVEX2D_COMMAND(SetFontColorKV);
+KORVEX2D_COMMAND(SetPenKV);
+KORVEX2D_COMMAND(SetBrushKV);
+
+/* Pixels, palette, saving */
 KORVEX2D_COMMAND(ReadPixelKV);
 KORVEX2D_COMMAND(ReadPixelFastKV);
+KORVEX2D_COMMAND(WritePixelKV);
+KORVEX2D_COMMAND(WritePixelFastKV);
+KORVEX2D_COMMAND(ColorMatchKV);
+KORVEX2D_COMMAND(Get16BitFormatKV);
+KORVEX2D_COMMAND(ReadPaletteKV);
+KORVEX2D_COMMAND(WritePaletteKV);
+KORVEX2D_COMMAND(SetPaletteKV);
+KORVEX2D_COMMAND(SaveBufferKV);
+KORVEX2D_COMMAND(MessageBoxKV);
+
+/* Mouse, pointer, window */
+KORVEX2D_COMMAND(UpdateMouseKV);
+KORVEX2D_COMMAND(MouseHitKV);
+KORVEX2D_COMMAND(MoveMouseKV);
+KORVEX2D_COMMAND(UpdateWindowsMouseKV);
+KORVEX2D_COMMAND(GetMouseSpeedKV);
+KORVEX2D_COMMAND(SetMouseSpeedKV);
+KORVEX2D_COMMAND(UnlockKorvexMouseKV);
+KORVEX2D_COMMAND(ShowPointerKV);
+KORVEX2D_COMMAND(HidePointerKV);
+KORVEX2D_COMMAND(WindowStatusKV);
+
+/* Memory */
+KORVEX2D_COMMAND(AvailSysMemKV);
+KORVEX2D_COMMAND(TotalSysMemKV);
+KORVEX2D_COMMAND(AvailVidMemKV);
+KORVEX2D_COMMAND(TotalVidMemKV);
+
+/* 3D images */
+KORVEX2D_COMMAND(Load3DImageKV);
+KORVEX2D_COMMAND(CreateAlphaImageKV);
+KORVEX2D_COMMAND(Draw3DImageKV);
+KORVEX2D_COMMAND(Draw3DQuadKV);
+KORVEX2D_COMMAND(AlphaVertexKV);
+KORVEX2D_COMMAND(Tint3DImageKV);
+KORVEX2D_COMMAND(Filter3DImageKV);
+KORVEX2D_COMMAND(Cull3DImagesKV);
+KORVEX2D_API int Draw3DImageUL(int image, int x, int y, int alpha, int scaleX, int scaleY, int angle, int mirror);
+KORVEX2D_API int Draw3DQuadUL(int image, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int alpha);
 
 #ifdef __cplusplus
 }
