@@ -81,16 +81,20 @@ bool KVFont::Open(const KVFontSpec& spec) {
     // GDI heights: positive is the cell (ascent + descent), negative the character height.
     int64_t h = spec.height == 0 ? 16 : std::llabs(static_cast<int64_t>(spec.height));
     h = std::min<int64_t>(h, 2048);
-    int em = static_cast<int>(h);
-    if (spec.height >= 0 && face->units_per_EM > 0) {
+    // Fractional sizes keep a positive height's cell exact.
+    double em = static_cast<double>(h);
+    double ascent = em * face->ascender / std::max<double>(face->units_per_EM, 1);
+    if (spec.height >= 0) {
         const double cellUnits = static_cast<double>(face->ascender - face->descender);
-        if (cellUnits > 0) em = std::max(1, static_cast<int>(std::lround(h * face->units_per_EM / cellUnits)));
+        if (cellUnits > 0) {
+            em = h * face->units_per_EM / cellUnits;
+            ascent = h * face->ascender / cellUnits;
+        }
     }
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
-    ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
-    cell_ = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+    FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(em * 64)), 72, 72);
+    ascent_ = static_cast<int>(std::lround(ascent));
     // A face that is not as heavy or light as asked is thickened or thinned, as GDI simulates bold.
-    embolden_ = static_cast<long>(std::lround((weight - foundWeight) / 300.0 * em * 64 / 24.0));
+    embolden_ = static_cast<long>(std::lround((weight - foundWeight) / 300.0 * em * 64.0 / 24.0));
     shear_ = spec.italic && !foundItalic;
     return true;
 }

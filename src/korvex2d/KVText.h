@@ -29,7 +29,7 @@ private:
     void* face_ = nullptr;  // FT_Face
     KVFontSpec spec_;
     std::string file_;
-    int ascent_ = 0, cell_ = 0;
+    int ascent_ = 0;
     long embolden_ = 0;  // 26.6 outline strength; negative thins a heavier face
     bool shear_ = false;
 };

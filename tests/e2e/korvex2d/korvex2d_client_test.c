@@ -728,6 +728,661 @@ static void test_end_graphics(void) {
     CHECK_EQ(kv("ReadPixelFastKV", 5, 2, 0, 0, 1, 1), -4);
 }
 
+/* ---- Drawing, pixels, palette, saving, mouse and 3D images ---- */
+
+static int count_colour(int buffer, int x0, int y0, int w, int h, uint32_t colour) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++) n += px(buffer, x, y) == colour;
+    return n;
+}
+
+static int text_pixels(int height, int weight, int italic, int underline, const char *face, const char *text) {
+    kv_block b = {{0}, 0};
+    kv_put32(&b, height);
+    kv_put32(&b, weight);
+    kv_put32(&b, italic);
+    kv_put32(&b, underline);
+    kv_putstr(&b, face);
+    CHECK_EQ(kv_call("SetFontKV", &b, NULL), 1);
+    kv_fill(2, 0, 300, 640, 60, 0, 0, 0);
+    b.size = 0;
+    kv_put32(&b, 10);
+    kv_put32(&b, 310);
+    kv_putstr(&b, text);
+    CHECK_EQ(kv_call("TextKV", &b, NULL), 1);
+    /* Nothing lands above the text's top-left. */
+    CHECK_EQ(count_colour(2, 0, 300, 640, 10, RGB(255, 255, 255)), 0);
+    return count_colour(2, 0, 300, 640, 60, RGB(255, 255, 255));
+}
+
+static void test_gdi_drawing(void) {
+    g_bpp = 32;
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 255);
+    const uint32_t blue = RGB(0, 0, 255), black = 0, white = RGB(255, 255, 255), green = RGB(0, 255, 0);
+    /* Stock pen and brush: fill 0 outline only, fill 1 with no brush set fills white. */
+    CHECK_EQ(kv("RectKV", 5, 10, 10, 20, 10, 0), 1);
+    CHECK_EQ(px(2, 10, 10), black);
+    CHECK_EQ(px(2, 29, 19), black);
+    CHECK_EQ(px(2, 20, 10), black);
+    CHECK_EQ(px(2, 15, 15), blue);
+    CHECK_EQ(px(2, 30, 20), blue);
+    CHECK_EQ(kv("RectKV", 5, 40, 10, 20, 10, 1), 1);
+    CHECK_EQ(px(2, 40, 10), black);
+    CHECK_EQ(px(2, 45, 15), white);
+    /* Null pen: the solid brush alone, one short on the right and bottom. */
+    CHECK_EQ(kv("SetPenKV", 5, 255, 0, 0, 1, 5), 1);
+    CHECK_EQ(kv("SetBrushKV", 5, 0, 255, 0, 0, 0), 1);
+    kv("RectKV", 5, 70, 10, 10, 10, 1);
+    CHECK_EQ(px(2, 70, 10), green);
+    CHECK_EQ(px(2, 78, 18), green);
+    CHECK_EQ(px(2, 79, 19), blue);
+    /* Hatches leave the background between their lines. */
+    static const struct { int kind, x, y; uint32_t expected; } hatch[] = {
+        {4, 105, 16, 0x00FF00}, {4, 105, 17, 0x0000FF}, {5, 104, 13, 0x00FF00}, {5, 105, 13, 0x0000FF},
+        {3, 105, 9, 0x00FF00}, {0, 106, 13, 0x00FF00},  {0, 105, 13, 0x0000FF}, {1, 104, 17, 0x00FF00},
+        {1, 105, 17, 0x0000FF}, {2, 107, 11, 0x00FF00},  {9, 105, 16, 0x00FF00}, {9, 105, 17, 0x0000FF},
+    };
+    for (size_t i = 0; i < sizeof hatch / sizeof hatch[0]; i++) {
+        kv_fill(2, 96, 0, 40, 40, 0, 0, 255);
+        kv("SetBrushKV", 5, 0, 255, 0, 1, hatch[i].kind);
+        kv("RectKV", 5, 100, 8, 16, 16, 1);
+        CHECK_EQ(px(2, hatch[i].x, hatch[i].y), hatch[i].expected);
+    }
+    /* Another hatched value leaves no brush: the stock white one fills. */
+    kv("SetBrushKV", 5, 0, 255, 0, 2, 0);
+    kv("RectKV", 5, 140, 10, 10, 10, 1);
+    CHECK_EQ(px(2, 144, 14), white);
+
+    /* Pen styles: a dotted line, a solid one without its end point, a wide one. */
+    kv("SetPenKV", 5, 255, 255, 0, 1, 2);
+    CHECK_EQ(kv("LineKV", 4, 0, 100, 20, 100), 1);
+    CHECK_EQ(px(2, 0, 100), RGB(255, 255, 0));
+    CHECK_EQ(px(2, 2, 100), RGB(255, 255, 0));
+    CHECK_EQ(px(2, 3, 100), blue);
+    CHECK_EQ(px(2, 6, 100), RGB(255, 255, 0));
+    kv("SetPenKV", 5, 255, 255, 0, 1, 1);
+    kv("LineKV", 4, 0, 104, 40, 104);
+    CHECK_EQ(px(2, 17, 104), RGB(255, 255, 0));
+    CHECK_EQ(px(2, 18, 104), blue);
+    kv("SetPenKV", 5, 255, 255, 0, 1, 7); /* unknown style: solid */
+    kv("LineKV", 4, 0, 110, 10, 110);
+    CHECK_EQ(px(2, 9, 110), RGB(255, 255, 0));
+    CHECK_EQ(px(2, 10, 110), blue);
+    kv("SetPenKV", 5, 255, 0, 255, 5, 1);
+    kv("LineKV", 4, 10, 120, 30, 120);
+    CHECK_EQ(px(2, 20, 122), RGB(255, 0, 255));
+    CHECK_EQ(px(2, 20, 123), blue);
+    CHECK_EQ(px(2, 15, 120), RGB(255, 0, 255)); /* wide pens draw solid */
+    /* Lines far off the surface draw nothing and do not hang. */
+    CHECK_EQ(kv("LineKV", 4, -100000, -5, 100000, -5), 1);
+
+    /* Ellipse: outline in the pen, inside in the brush, corners untouched. */
+    kv("SetPenKV", 5, 255, 0, 0, 1, 0);
+    kv("SetBrushKV", 5, 0, 255, 0, 0, 0);
+    CHECK_EQ(kv("OvalKV", 5, 200, 10, 20, 20, 1), 1);
+    CHECK_EQ(px(2, 210, 20), green);
+    CHECK_EQ(px(2, 200, 20), RGB(255, 0, 0));
+    CHECK_EQ(px(2, 219, 20), RGB(255, 0, 0));
+    CHECK_EQ(px(2, 200, 10), blue);
+    CHECK_EQ(px(2, 220, 20), blue);
+    kv("OvalKV", 5, 230, 10, 20, 20, 0);
+    CHECK_EQ(px(2, 240, 20), blue);
+    CHECK_EQ(px(2, 230, 20), RGB(255, 0, 0));
+
+    CHECK_EQ(kv("PlotKV", 5, 5, 200, 1, 2, 3), 1);
+    CHECK_EQ(px(2, 5, 200), RGB(1, 2, 3));
+    CHECK_EQ(kv("PlotKV", 5, -1, 700, 1, 2, 3), 1);
+    int t = kv("CreateImageKV", 4, 8, 8, 0, 1);
+    kv("SetBufferKV", 1, t);
+    CHECK_EQ(kv("PlotKV", 5, 1, 1, 1, 2, 3), -1);
+    CHECK_EQ(kv("RectKV", 5, 0, 0, 4, 4, 1), 1); /* not refused on a texture */
+    kv("SetBufferKV", 1, 2);
+    kv("FreeAllImagesKV", 0);
+
+    /* Text: weight 0 is thin, 1 bold, other values normal; unknown faces fall back. */
+    kv("SetFontColorKV", 3, 255, 255, 255);
+    int thin = text_pixels(30, 0, 0, 0, "No Such Face Here", "Heavy Weight");
+    int normal = text_pixels(30, 5, 0, 0, "No Such Face Here", "Heavy Weight");
+    int bold = text_pixels(30, 1, 0, 0, "DejaVu Sans", "Heavy Weight");
+    CHECK(thin > 50);
+    CHECK(thin < normal);
+    CHECK(normal < bold);
+    int underlined = text_pixels(30, 5, 0, 1, "DejaVu Sans", "Heavy Weight");
+    CHECK(underlined > normal + 100);
+    int italic = text_pixels(30, 5, 1, 0, "DejaVu Sans", "Heavy Weight");
+    CHECK(italic > 50);
+    /* A 30-pixel cell: the text stays inside rows 310 .. 339. */
+    text_pixels(30, 5, 0, 1, "DejaVu Sans", "gjpqy_");
+    CHECK_EQ(count_colour(2, 0, 340, 640, 20, RGB(255, 255, 255)), 0);
+    kv("SetFontColorKV", 3, 255, 0, 0);
+    kv_block b = {{0}, 0};
+    kv_put32(&b, 10);
+    kv_put32(&b, 310);
+    kv_putstr(&b, "I");
+    kv_fill(2, 0, 300, 640, 60, 0, 0, 0);
+    kv_call("TextKV", &b, NULL);
+    CHECK(count_colour(2, 0, 300, 60, 60, RGB(255, 0, 0)) > 10);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 0);
+}
+
+/* ReadPixelKV into a pre-filled output block. */
+static int read_pixel(int x, int y, unsigned char out[4]) {
+    memset(out, 0xAA, 4);
+    kv_block b = {{0}, 0};
+    kv_put32(&b, x);
+    kv_put32(&b, y);
+    return kv_call("ReadPixelKV", &b, out);
+}
+
+static int write_fast(int buffer, int count, const int32_t *points) {
+    kv_block b = {{0}, 0};
+    kv_put32(&b, buffer);
+    kv_put32(&b, count);
+    for (int i = 0; i < 3; i++) kv_put32(&b, 0x7777);
+    for (int i = 0; i < count * 5; i++) kv_put32(&b, points[i]);
+    return kv_call("WritePixelFastKV", &b, NULL);
+}
+
+static void test_pixels(void) {
+    g_bpp = 32;
+    unsigned char out[4];
+    CHECK_EQ(read_pixel(640, 0, out), -1);
+    CHECK_EQ(out[0], 0xAA);
+    CHECK_EQ(read_pixel(0, 480, out), -2);
+    CHECK_EQ(out[0], 0xAA);
+    CHECK_EQ(kv("ReadPixelFastKV", 5, 2, -1, 0, 1, 1), -3);
+    CHECK_EQ(kv("ReadPixelFastKV", 5, 1, -1, 0, 1, 1), -3);
+
+    CHECK_EQ(kv("WritePixelKV", 5, 5, 5, 10, 20, 30), 0);
+    CHECK_EQ(read_pixel(5, 5, out), 32);
+    CHECK_EQ(out[0], 30);
+    CHECK_EQ(out[1], 20);
+    CHECK_EQ(out[2], 10);
+    CHECK_EQ(out[3], 255);
+    int32_t pts[] = {6, 5, 10, 20, 30, -1, 0, 1, 1, 1, 640, 0, 1, 1, 1, 0, 480, 1, 1, 1, 7, 5, 300, 0, 0};
+    CHECK_EQ(write_fast(2, 5, pts), 1);
+    CHECK_EQ(read_pixel(6, 5, out), 32);
+    CHECK_EQ(out[3], 10);
+    CHECK_EQ(out[0], 30);
+    CHECK_EQ(px(2, 7, 5), 0x2C2C0000u); /* red in the fourth byte too */
+    CHECK_EQ(kv("WritePixelKV", 5, 640, 0, 1, 1, 1), -1);
+    CHECK_EQ(kv("WritePixelKV", 5, 0, -1, 1, 1, 1), -2);
+
+    int img = kv("CreateImageKV", 4, 4, 3, 0, 0);
+    int t = kv("CreateImageKV", 4, 4, 4, 0, 1);
+    kv("SetBufferKV", 1, img);
+    CHECK_EQ(kv("WritePixelKV", 5, 4, 0, 1, 1, 1), -4);
+    CHECK_EQ(kv("WritePixelKV", 5, 0, 3, 1, 1, 1), -5);
+    CHECK_EQ(kv("WritePixelKV", 5, 3, 2, 9, 8, 7), 0);
+    CHECK_EQ(px(img, 3, 2), 0xFF090807u);
+    CHECK_EQ(read_pixel(3, 2, out), 32);
+    kv("SetBufferKV", 1, t);
+    CHECK_EQ(kv("WritePixelKV", 5, 0, 0, 1, 1, 1), -3);
+    kv("SetBufferKV", 1, 2);
+    CHECK_EQ(write_fast(t, 1, pts), 0);
+    CHECK_EQ(write_fast(0, 1, pts), -1);
+    kv("FreeImageKV", 1, img);
+    CHECK_EQ(write_fast(img, 1, pts), -2);
+    kv("FreeImageKV", 1, t);
+
+    CHECK_EQ(kv("ColorMatchKV", 3, 255, 128, 1), RGB(255, 128, 1));
+    CHECK_EQ(kv("Get16BitFormatKV", 0), 0);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 0);
+    kv("FreeAllImagesKV", 0);
+}
+
+static void test_pixels_16_and_8(void) {
+    unsigned char out[4];
+    CHECK_EQ(kv_graphics(64, 48, 16, "Korvex2D e2e pixels 16", ""), 1);
+    g_bpp = 16;
+    CHECK_EQ(kv("Get16BitFormatKV", 0), 565);
+    CHECK_EQ(kv("WritePixelKV", 5, 1, 1, 200, 100, 50), 0);
+    CHECK_EQ(read_pixel(1, 1, out), 16);
+    CHECK_EQ(out[0] | (out[1] << 8), ((200 / 8) * 64 + 100 / 4) * 32 + 50 / 8);
+    CHECK_EQ(out[2], 0xAA);
+    int32_t pt[] = {2, 1, 255, 255, 255};
+    CHECK_EQ(write_fast(2, 1, pt), 1);
+    CHECK_EQ(px(2, 2, 1), 0xFFFF);
+    CHECK_EQ(kv("ColorMatchKV", 3, 255, 0, 0), 0xF800);
+    kv("EndGraphicsKV", 0);
+
+    CHECK_EQ(kv_graphics(64, 48, 8, "Korvex2D e2e pixels 8", ""), 1);
+    g_bpp = 8;
+    CHECK_EQ(kv("Get16BitFormatKV", 0), 0);
+    CHECK_EQ(kv("WritePixelKV", 5, 1, 1, 77, 100, 50), 0);
+    CHECK_EQ(read_pixel(1, 1, out), 8);
+    CHECK_EQ(out[0], 77);
+    CHECK_EQ(out[1], 0xAA);
+    unsigned char w[4] = {5, 10, 20, 30};
+    kv_block b = {{0}, 0};
+    memcpy(b.bytes, w, 4);
+    b.size = 4;
+    kv_call("WritePaletteKV", &b, NULL);
+    unsigned char pal[4] = {0, 0, 0, 0xAA};
+    b.size = 1;
+    kv_call("ReadPaletteKV", &b, pal);
+    CHECK_EQ(pal[0], 10);
+    CHECK_EQ(pal[1], 20);
+    CHECK_EQ(pal[2], 30);
+    CHECK_EQ(pal[3], 0xAA);
+    /* The display only sees the entry once it is handed over. */
+    CHECK_EQ(kv("ColorMatchKV", 3, 10, 20, 30), 0);
+    b.bytes[0] = 5;
+    b.bytes[1] = 1;
+    b.size = 2;
+    CHECK_EQ(kv_call("SetPaletteKV", &b, NULL), 1);
+    CHECK_EQ(kv("ColorMatchKV", 3, 10, 20, 30), 5);
+    b.bytes[0] = 250;
+    b.bytes[1] = 255;
+    CHECK_EQ(kv_call("SetPaletteKV", &b, NULL), 1);
+    kv("EndGraphicsKV", 0);
+    g_bpp = 32;
+}
+
+static unsigned char *read_file(const char *file, size_t *size) {
+    FILE *f = fopen(file, "rb");
+    if (!f) return NULL;
+    unsigned char *d = malloc(1 << 16);
+    *size = fread(d, 1, 1 << 16, f);
+    fclose(f);
+    return d;
+}
+
+static uint32_t le32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+
+static int save_buffer(const char *file) {
+    kv_block b = {{0}, 0};
+    kv_putstr(&b, file);
+    return kv_call("SaveBufferKV", &b, NULL);
+}
+
+static void test_save_buffer(void) {
+    /* 32 bits: bit fields, the masks as colour table, rows bottom-up, every byte as expected. */
+    CHECK_EQ(kv_graphics(3, 2, 32, "Korvex2D e2e save", ""), 1);
+    kv("WritePixelKV", 5, 0, 0, 255, 0, 0);
+    kv("WritePixelKV", 5, 2, 1, 0, 0, 255);
+    kv("WritePixelKV", 5, 1, 1, 10, 20, 30);
+    CHECK_EQ(save_buffer(path("save32.bmp")), 1);
+    static const unsigned char expect32[] = {
+        'B', 'M', 90, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0,
+        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 3, 0, 0, 0, 24, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0,
+        0, 0, 0, 0, 30, 20, 10, 255, 255, 0, 0, 255,
+        0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0,
+    };
+    size_t size = 0;
+    unsigned char *d = read_file(path("save32.bmp"), &size);
+    CHECK_EQ(size, sizeof expect32);
+    CHECK(d && size == sizeof expect32 && memcmp(d, expect32, size) == 0);
+    free(d);
+    /* An independent reader sees the same picture. */
+    char cmd[700], out[256] = {0};
+    snprintf(cmd, sizeof cmd, "convert %s -depth 8 rgb:- | od -An -v -tu1 | tr -s ' \\n' ' '", path("save32.bmp"));
+    FILE *p = popen(cmd, "r");
+    if (p) {
+        size_t n = fread(out, 1, sizeof out - 1, p);
+        out[n] = 0;
+        pclose(p);
+    }
+    CHECK_EQ(strcmp(out, " 255 0 0 0 0 0 0 0 0 0 0 0 10 20 30 0 0 255 "), 0);
+    if (strcmp(out, " 255 0 0 0 0 0 0 0 0 0 0 0 10 20 30 0 0 255 ") != 0) fprintf(stderr, "reader saw: %s\n", out);
+
+    /* Steps that fail give their codes; no block or no target gives 0. */
+    CHECK_EQ(save_buffer(path("no/such/dir.bmp")), -9);
+    CHECK_EQ(save_buffer("/dev/full"), -10);
+    CHECK_EQ(kv_call("SaveBufferKV", NULL, NULL), 0);
+    kv("EndGraphicsKV", 0);
+    CHECK_EQ(save_buffer(path("closed.bmp")), 0);
+
+    /* 16 bits: 565 masks; 8 bits: the palette as a 256-entry table. */
+    CHECK_EQ(kv_graphics(2, 1, 16, "Korvex2D e2e save 16", ""), 1);
+    kv("WritePixelKV", 5, 1, 0, 255, 0, 0);
+    CHECK_EQ(save_buffer(path("save16.bmp")), 1);
+    d = read_file(path("save16.bmp"), &size);
+    CHECK_EQ(size, 14 + 40 + 12 + 4);
+    if (d && size == 70) {
+        CHECK_EQ(le32(d + 2), 70);
+        CHECK_EQ(le32(d + 10), 66);
+        CHECK_EQ(d[28], 16);
+        CHECK_EQ(le32(d + 30), 3);
+        CHECK_EQ(le32(d + 54), 0xF800);
+        CHECK_EQ(le32(d + 58), 0x7E0);
+        CHECK_EQ(le32(d + 62), 0x1F);
+        CHECK_EQ(le32(d + 66), 0xF8000000u);
+    }
+    free(d);
+    kv("EndGraphicsKV", 0);
+    uint32_t pal[256] = {0};
+    pal[3] = RGB(10, 20, 30);
+    write_palette(path("pal.bmp"), pal);
+    CHECK_EQ(kv_graphics(3, 1, 8, "Korvex2D e2e save 8", path("pal.bmp")), 1);
+    kv("WritePixelKV", 5, 2, 0, 3, 0, 0);
+    CHECK_EQ(save_buffer(path("save8.bmp")), 1);
+    d = read_file(path("save8.bmp"), &size);
+    CHECK_EQ(size, 14 + 40 + 1024 + 4);
+    if (d && size == 1082) {
+        CHECK_EQ(le32(d + 10), 1078);
+        CHECK_EQ(d[28], 8);
+        CHECK_EQ(le32(d + 30), 0);
+        CHECK_EQ(le32(d + 54 + 3 * 4), 0x000A141E);
+        CHECK_EQ(d[1078 + 2], 3);
+    }
+    free(d);
+    kv("EndGraphicsKV", 0);
+}
+
+static void mouse_script(const char *line) {
+    FILE *f = fopen(path("mouse.txt"), "a");
+    fputs(line, f);
+    fclose(f);
+}
+
+static void update_mouse(int32_t out[6]) {
+    for (int i = 0; i < 6; i++) out[i] = -12345;
+    kv_call("UpdateMouseKV", NULL, out);
+}
+
+static int mouse_hit(int32_t out[2]) {
+    out[0] = out[1] = -12345;
+    return kv_call("MouseHitKV", NULL, out);
+}
+
+static void test_mouse(void) {
+    int32_t m[6], h[2];
+    CHECK_EQ(mouse_hit(h), -1);
+    CHECK_EQ(h[0], 0);
+    CHECK_EQ(h[1], 0);
+    setenv("KORVEX2D_MOUSE_SCRIPT", path("mouse.txt"), 1);
+    mouse_script("");
+    CHECK_EQ(kv_graphics(640, 480, 32, "Korvex2D e2e mouse", ""), 1);
+    CHECK_EQ(kv("GetMouseSpeedKV", 0), 2);
+    update_mouse(m);
+    CHECK_EQ(m[0], 320);
+    CHECK_EQ(m[1], 240);
+    /* Ten counts move by ten; eleven by eleven times the speed. */
+    mouse_script("move 10 -10\n");
+    update_mouse(m);
+    CHECK_EQ(m[0], 330);
+    CHECK_EQ(m[1], 230);
+    CHECK_EQ(m[4], 10);
+    CHECK_EQ(m[5], -10);
+    mouse_script("move 11 -11\npress 0\n");
+    update_mouse(m);
+    CHECK_EQ(m[0], 352);
+    CHECK_EQ(m[1], 208);
+    CHECK_EQ(m[2], 1);
+    CHECK_EQ(m[3], 0);
+    mouse_script("release 0\npress 1\nmove 1000 -1000\n");
+    update_mouse(m);
+    CHECK_EQ(m[0], 639);
+    CHECK_EQ(m[1], 0);
+    CHECK_EQ(m[2], 0);
+    CHECK_EQ(m[3], 1);
+    kv("SetMouseSpeedKV", 1, 3);
+    CHECK_EQ(kv("GetMouseSpeedKV", 0), 3);
+    kv("MoveMouseKV", 2, -5, 5000);
+    mouse_script("move -11 0\n");
+    update_mouse(m);
+    CHECK_EQ(m[0], 0);
+    CHECK_EQ(m[1], 479);
+    /* The buffer: motion and buttons alike, presses counted, releases read but not counted. */
+    CHECK_EQ(mouse_hit(h), 10);
+    CHECK_EQ(h[0], 1);
+    CHECK_EQ(h[1], 1);
+    CHECK_EQ(mouse_hit(h), 0);
+    CHECK_EQ(h[0], 0);
+    mouse_script("press 0\nrelease 0\npress 1\n");
+    CHECK_EQ(mouse_hit(h), 3);
+    CHECK_EQ(h[0], 1);
+    CHECK_EQ(h[1], 1);
+    /* A full buffer keeps the first ten. */
+    for (int i = 0; i < 6; i++) mouse_script("press 0\nrelease 0\n");
+    CHECK_EQ(mouse_hit(h), 10);
+    CHECK_EQ(h[0], 5);
+    CHECK_EQ(mouse_hit(h), 0);
+    CHECK_EQ(kv("WindowStatusKV", 0), 0);
+    int shown = kv("ShowPointerKV", 0);
+    CHECK_EQ(kv("HidePointerKV", 0), shown - 1);
+    kv("EndGraphicsKV", 0);
+    unsetenv("KORVEX2D_MOUSE_SCRIPT");
+    update_mouse(m);
+    CHECK_EQ(m[0], -12345);
+}
+
+static void test_memory_and_message(void) {
+    CHECK(kv("TotalSysMemKV", 0) > 0);
+    CHECK(kv("AvailSysMemKV", 0) > 0);
+    CHECK(kv("AvailSysMemKV", 0) <= kv("TotalSysMemKV", 0));
+    int total = kv("TotalVidMemKV", 0);
+    CHECK_EQ(kv("AvailVidMemKV", 0), total);
+    CHECK_EQ(kv_graphics(100, 100, 32, "Korvex2D e2e memory", ""), 1);
+    CHECK_EQ(kv("AvailVidMemKV", 0), total - 2 * 40000);
+    int sys = kv("CreateImageKV", 4, 10, 10, 1, 0);
+    CHECK_EQ(kv("AvailVidMemKV", 0), total - 2 * 40000);
+    int vid = kv("CreateImageKV", 4, 10, 10, 0, 0);
+    CHECK_EQ(kv("AvailVidMemKV", 0), total - 2 * 40000 - 400);
+    kv("FreeImageKV", 1, vid);
+    kv("FreeImageKV", 1, sys);
+    CHECK_EQ(kv("AvailVidMemKV", 0), total - 2 * 40000);
+    kv_block b = {{0}, 0};
+    kv_putstr(&b, "Korvex2D e2e memory");
+    kv_putstr(&b, "Caption!");
+    kv_putstr(&b, "shown on standard error without a display");
+    CHECK_EQ(kv_call("MessageBoxKV", &b, NULL), 8);
+    kv("EndGraphicsKV", 0);
+}
+
+/* A plain image of w x h whose left half is red and right half green, copied as a 3D image. */
+static int red_green_3d(int w, int h) {
+    int plain = kv("CreateImageKV", 4, w, h, 0, 0);
+    kv_fill(plain, 0, 0, w / 2, h, 255, 0, 0);
+    kv_fill(plain, w / 2, 0, w - w / 2, h, 0, 255, 0);
+    int t = kv("CopyImageKV", 3, plain, 0, 1);
+    kv("FreeImageKV", 1, plain);
+    return t;
+}
+
+static int draw3d(int img, int x, int y, int alpha, int sx, int sy, int angle, int mirror) {
+    return kv("Draw3DImageKV", 8, img, x, y, alpha, sx, sy, angle, mirror);
+}
+
+static int near(uint32_t a, uint32_t b, int tol) {
+    for (int s = 0; s < 24; s += 8) {
+        int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
+        if (d > tol || d < -tol) return 0;
+    }
+    return 1;
+}
+
+static void test_3d_drawing(void) {
+    CHECK_EQ(kv_graphics(640, 480, 32, "Korvex2D e2e 3d", ""), 1);
+    g_bpp = 32;
+    const uint32_t red = RGB(255, 0, 0), green = RGB(0, 255, 0), bg = RGB(0, 0, 100);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 100);
+    int t = red_green_3d(4, 2);
+    CHECK_EQ(draw3d(t, 10, 10, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 10, 10), red);
+    CHECK_EQ(px(2, 11, 11), red);
+    CHECK_EQ(px(2, 12, 10), green);
+    CHECK_EQ(px(2, 13, 11), green);
+    CHECK_EQ(px(2, 14, 10), bg);
+    CHECK_EQ(px(2, 10, 12), bg);
+    CHECK_EQ(px(2, 9, 10), bg);
+    /* Mirrored at full size: flipped left to right. */
+    CHECK_EQ(draw3d(t, 20, 10, 255, 100, 100, 0, 1), 1);
+    CHECK_EQ(px(2, 20, 10), green);
+    CHECK_EQ(px(2, 23, 11), red);
+    CHECK_EQ(px(2, 24, 10), bg);
+    /* Alpha 0 and below draw nothing; -100 adds. */
+    CHECK_EQ(draw3d(t, 30, 10, 0, 100, 100, 0, 0), 1);
+    CHECK_EQ(draw3d(t, 30, 10, -5, 100, 100, 0, 0), 1);
+    CHECK_EQ(draw3d(t, 30, 10, 255, 0, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 30, 10), bg);
+    CHECK_EQ(draw3d(t, 30, 10, -100, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 30, 10), RGB(255, 0, 100));
+    CHECK_EQ(px(2, 32, 10), RGB(0, 255, 100));
+    CHECK_EQ(draw3d(t, 40, 10, 128, 100, 100, 0, 0), 1);
+    CHECK(near(px(2, 40, 10), RGB(128, 0, 50), 2));
+    /* Culling drops the mirrored (anticlockwise) quad only. */
+    CHECK_EQ(kv("Cull3DImagesKV", 1, 1), 1);
+    CHECK_EQ(draw3d(t, 50, 10, 255, 100, 100, 0, 1), 1);
+    CHECK_EQ(px(2, 50, 10), bg);
+    CHECK_EQ(draw3d(t, 50, 10, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 50, 10), red);
+    CHECK_EQ(kv("Cull3DImagesKV", 1, 0), 1);
+    CHECK_EQ(draw3d(t, 60, 10, 255, 100, 100, 0, 1), 1);
+    CHECK_EQ(px(2, 60, 10), green);
+    /* Scale 200: twice the size; angle 90: the image turned anticlockwise in the same box. */
+    CHECK_EQ(draw3d(t, 100, 10, 255, 200, 200, 0, 0), 1);
+    CHECK_EQ(px(2, 100, 10), red);
+    CHECK_EQ(px(2, 103, 13), red);
+    CHECK_EQ(px(2, 104, 13), green);
+    CHECK_EQ(px(2, 107, 13), green);
+    CHECK_EQ(px(2, 108, 10), bg);
+    CHECK_EQ(px(2, 100, 14), bg);
+    CHECK_EQ(draw3d(t, 120, 10, 255, 100, 100, 90, 0), 1);
+    CHECK_EQ(px(2, 122, 11), red);
+    CHECK_EQ(px(2, 122, 10), green);
+    CHECK_EQ(draw3d(t, 130, 10, 255, 100, 100, 270, 0), 1);
+    CHECK_EQ(px(2, 132, 11), green);
+    CHECK_EQ(px(2, 132, 10), red);
+    /* The handle is scaled with the image. */
+    kv("HandleImageKV", 3, t, 2, 1);
+    CHECK_EQ(draw3d(t, 150, 20, 255, 200, 200, 0, 0), 1);
+    CHECK_EQ(px(2, 146, 18), red);
+    CHECK_EQ(px(2, 145, 18), bg);
+    kv("HandleImageKV", 3, t, 0, 0);
+    /* A quad: corners clockwise from the top-left. */
+    CHECK_EQ(kv("Draw3DQuadKV", 10, t, 200, 10, 208, 10, 208, 14, 200, 14, 255), 1);
+    CHECK_EQ(px(2, 200, 10), red);
+    CHECK_EQ(px(2, 207, 13), green);
+    CHECK_EQ(px(2, 208, 13), bg);
+    int (*quad_ul)(int, int, int, int, int, int, int, int, int, int) =
+        (int (*)(int, int, int, int, int, int, int, int, int, int))kv_symbol("Draw3DQuadUL");
+    int (*image_ul)(int, int, int, int, int, int, int, int) =
+        (int (*)(int, int, int, int, int, int, int, int))kv_symbol("Draw3DImageUL");
+    /* Turned over: the right edge given first. */
+    CHECK_EQ(quad_ul(t, 228, 10, 220, 10, 220, 14, 228, 14, 255), 1);
+    CHECK_EQ(px(2, 220, 10), green);
+    CHECK_EQ(px(2, 227, 10), red);
+    CHECK_EQ(image_ul(t, 240, 10, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 240, 10), red);
+    /* Tint modulates; corner alphas blend per corner. */
+    CHECK_EQ(kv("Tint3DImageKV", 4, t, 255, 0, 0), 1);
+    CHECK_EQ(draw3d(t, 260, 10, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 260, 10), red);
+    CHECK_EQ(px(2, 262, 10), 0);
+    kv("Tint3DImageKV", 4, t, 255, 255, 255);
+    CHECK_EQ(kv("AlphaVertexKV", 5, t, 0, 0, 0, 0), 1);
+    CHECK_EQ(draw3d(t, 280, 10, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 280, 10), bg);
+    CHECK_EQ(kv("AlphaVertexKV", 5, t, 255, 255, 0, 0), 1);
+    CHECK_EQ(draw3d(t, 300, 10, 255, 800, 800, 0, 0), 1);
+    CHECK(near(px(2, 300, 10), red, 20));
+    CHECK(near(px(2, 300, 25), bg, 20));
+    kv("AlphaVertexKV", 5, t, 255, 255, 255, 255);
+    /* Linear filtering blends neighbouring texels where point sampling does not. */
+    CHECK_EQ(draw3d(t, 400, 10, 255, 400, 400, 0, 0), 1);
+    CHECK_EQ(px(2, 407, 12), red);
+    CHECK_EQ(px(2, 408, 12), green);
+    CHECK_EQ(kv_call("Filter3DImageKV", &(kv_block){{(unsigned char)t, (unsigned char)(t >> 8), 0, 0, 1}, 5}, NULL), 1);
+    CHECK_EQ(draw3d(t, 400, 10, 255, 400, 400, 30, 0), 1);
+    CHECK_EQ(draw3d(t, 400, 10, 255, 400, 400, 0, 0), 1);
+    uint32_t mid = px(2, 407, 12);
+    CHECK(((mid >> 16) & 255) > 60 && ((mid >> 8) & 255) > 60);
+    CHECK_EQ(px(2, 400, 12), red);
+    /* A colour key leaves its texels out. */
+    int k = red_green_3d(4, 2);
+    CHECK_EQ(kv("MaskImageKV", 4, k, 0, 255, 0), 0);
+    CHECK_EQ(draw3d(k, 420, 30, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 420, 30), red);
+    CHECK_EQ(px(2, 422, 30), bg);
+
+    /* Images that are not 3D images, buffers and 0 are refused with 0. */
+    int plain = kv("CreateImageKV", 4, 4, 4, 0, 0);
+    static const int refused[] = {0, 1, 2, 0x7FFF0000};
+    for (int i = 0; i < 4; i++) CHECK_EQ(draw3d(refused[i], 0, 0, 255, 100, 100, 0, 0), 0);
+    CHECK_EQ(draw3d(plain, 0, 0, 255, 100, 100, 0, 0), 0);
+    CHECK_EQ(kv("Draw3DQuadKV", 10, plain, 0, 0, 1, 0, 1, 1, 0, 1, 255), 0);
+    CHECK_EQ(kv("AlphaVertexKV", 5, plain, 1, 1, 1, 1), 0);
+    CHECK_EQ(kv("Tint3DImageKV", 4, plain, 1, 1, 1), 0);
+    CHECK_EQ(kv("Filter3DImageKV", 2, plain, 1), 0);
+
+    /* A 100 x 60 picture in a 128 x 128 texture, top-left. */
+    uint32_t *pix = malloc(100 * 60 * sizeof *pix);
+    for (int i = 0; i < 100 * 60; i++) pix[i] = RGB(10, 200, 30);
+    write_bmp24(path("pic100x60.bmp"), 100, 60, pix);
+    free(pix);
+    kv_block b = {{0}, 0};
+    kv_putstr(&b, path("pic100x60.bmp"));
+    int l = kv_call("Load3DImageKV", &b, NULL);
+    CHECK(l > 2);
+    CHECK_EQ(kv("ImageWidthKV", 1, l), 128);
+    CHECK_EQ(kv("ImageHeightKV", 1, l), 128);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 100);
+    CHECK_EQ(draw3d(l, 0, 0, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 0, 0), RGB(10, 200, 30));
+    CHECK_EQ(px(2, 99, 59), RGB(10, 200, 30));
+    CHECK_EQ(px(2, 100, 0), 0);
+    CHECK_EQ(px(2, 0, 60), 0);
+    CHECK_EQ(px(2, 127, 127), 0);
+    CHECK_EQ(px(2, 128, 0), bg);
+    b.size = 0;
+    kv_putstr(&b, path("missing.bmp"));
+    CHECK_EQ(kv_call("Load3DImageKV", &b, NULL), 0);
+
+    /* Alpha from another image's red channel. */
+    int colour = kv("CreateImageKV", 4, 4, 2, 0, 0);
+    int alpha = kv("CreateImageKV", 4, 4, 2, 0, 0);
+    int other = kv("CreateImageKV", 4, 4, 3, 0, 0);
+    kv_fill(colour, -1, -1, -1, -1, 255, 255, 255);
+    kv_fill(alpha, 0, 0, 2, 2, 255, 0, 0);
+    kv_fill(alpha, 2, 0, 2, 2, 128, 0, 0);
+    CHECK_EQ(kv("CreateAlphaImageKV", 2, colour, other), 0);
+    CHECK_EQ(kv("CreateAlphaImageKV", 2, colour, 2), 0);
+    CHECK_EQ(kv("CreateAlphaImageKV", 2, 0, alpha), 0);
+    int ai = kv("CreateAlphaImageKV", 2, colour, alpha);
+    CHECK(ai > 2);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 0);
+    CHECK_EQ(draw3d(ai, 0, 0, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 0, 0), RGB(255, 255, 255));
+    CHECK(near(px(2, 2, 0), RGB(128, 128, 128), 2));
+    kv("FreeAllImagesKV", 0);
+    kv("EndGraphicsKV", 0);
+
+    /* Without a 3D device: depth 24, and no display at all. */
+    CHECK_EQ(kv_graphics(64, 48, 24, "Korvex2D e2e 3d 24", ""), 1);
+    CHECK_EQ(kv_call("Load3DImageKV", &b, NULL), 0);
+    CHECK_EQ(kv("CreateImageKV", 4, 4, 4, 0, 1), 0);
+    CHECK_EQ(kv("Cull3DImagesKV", 1, 1), 0);
+    kv("EndGraphicsKV", 0);
+    CHECK_EQ(draw3d(4096, 0, 0, 255, 100, 100, 0, 0), 0);
+}
+
+static void test_3d_depth16(void) {
+    CHECK_EQ(kv_graphics(64, 48, 16, "Korvex2D e2e 3d 16", ""), 1);
+    g_bpp = 16;
+    int colour = kv("CreateImageKV", 4, 2, 1, 0, 0);
+    int alpha = kv("CreateImageKV", 4, 2, 1, 0, 0);
+    kv_fill(colour, -1, -1, -1, -1, 255, 255, 255);
+    kv_fill(alpha, 0, 0, 1, 1, 255, 0, 0);
+    kv_fill(alpha, 1, 0, 1, 1, 0, 0, 0);
+    int ai = kv("CreateAlphaImageKV", 2, colour, alpha);
+    CHECK(ai > 2);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 0);
+    CHECK_EQ(draw3d(ai, 0, 0, 255, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 0, 0), 0xFFFF);
+    CHECK_EQ(px(2, 1, 0), 0);
+    int t = red_green_3d(2, 1);
+    CHECK_EQ(draw3d(t, 10, 0, -100, 100, 100, 0, 0), 1);
+    CHECK_EQ(px(2, 10, 0), 0xF800);
+    CHECK_EQ(px(2, 11, 0), 0x07E0);
+    kv("EndGraphicsKV", 0);
+    g_bpp = 32;
+}
+
 int main(void) {
     snprintf(g_dir, sizeof g_dir, "/tmp/korvex2d_e2e_%d", (int)getpid());
     if (mkdir(g_dir, 0700) != 0) return 1;
@@ -744,7 +1399,15 @@ int main(void) {
     test_handles();
     test_3d_images();
     test_bitmap_files();
+    test_gdi_drawing();
+    test_pixels();
     CHECK_EQ(kv("EndGraphicsKV", 0), 0);
+    test_pixels_16_and_8();
+    test_save_buffer();
+    test_mouse();
+    test_memory_and_message();
+    test_3d_drawing();
+    test_3d_depth16();
     test_depth16();
     test_depth24();
     test_depth8();
