@@ -1,8 +1,7 @@
 #include "core/CPSettings.h"
 
-#include "core/CPFileReader.h"
 #include "core/CPFileWriter.h"
-#include "core/CPTextReader.h"
+#include "core/CPTextFile.h"
 #include "core/CPTokenizer.h"
 
 #include <cstdio>
@@ -103,14 +102,11 @@ bool CPSettings::Save(const std::string &fileName) const {
 }
 
 bool CPSettings::Load(const std::string &fileName) {
-  CPFileReader reader(fileName, false);
-  if (reader.Load() != S_OK)
+  CPTextFile file(fileName);
+  if (!file.Load())
     return false;
-  CPTextReader text(reader.Data(), reader.Size());
   std::string line;
-  while (text.ReadLine(line)) {
-    if (!text.IsValueLine())
-      continue;
+  while (file.ReadValueLine(line)) {
     CPTokenizer tokens(line, "=", false);
     std::string name, value;
     if (!tokens.NextToken(name) || !tokens.NextToken(value))

@@ -6,6 +6,7 @@
 #include "core/CPPath.h"
 #include "core/CPSettings.h"
 #include "core/CPStringUtils.h"
+#include "core/CPTextFile.h"
 #include "core/CPTextReader.h"
 #include "core/CPTokenizer.h"
 #include "gamedata/CPInputManager.h"
@@ -65,14 +66,11 @@ CPGameData::~CPGameData() {
 }
 
 bool CPGameData::LoadStrings(const std::string &path) {
-  CPFileReader file(path, false);
-  if (FAILED(file.Load()))
+  CPTextFile file(path);
+  if (!file.Load())
     return false;
-  CPTextReader reader(file.Data(), file.Size());
   std::string line;
-  while (reader.ReadLine(line)) {
-    if (!reader.IsValueLine())
-      continue;
+  while (file.ReadValueLine(line)) {
     CPTokenizer tokens(line, "~", true);
     std::string key, text;
     tokens.NextToken(key);
@@ -111,14 +109,12 @@ void CPGameData::LoadPlayer() {
 }
 
 bool CPGameData::LoadCoefficients() {
-  CPFileReader file("DATA\\coeff.dat", false);
-  if (FAILED(file.Load()))
+  CPTextFile file("DATA\\coeff.dat");
+  if (!file.Load())
     return false;
-  CPTextReader reader(file.Data(), file.Size());
   std::string line;
-  for (int i = 0; i < 4 && reader.ReadLine(line);)
-    if (reader.IsValueLine())
-      coefficients_[i++] = LeadingFloat(line);
+  for (int i = 0; i < 4 && file.ReadValueLine(line); ++i)
+    coefficients_[i] = LeadingFloat(line);
   return true;
 }
 

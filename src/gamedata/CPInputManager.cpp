@@ -1,8 +1,7 @@
 #include "gamedata/CPInputManager.h"
 
-#include "core/CPFileReader.h"
 #include "core/CPFileWriter.h"
-#include "core/CPTextReader.h"
+#include "core/CPTextFile.h"
 #include "core/CPTokenizer.h"
 #include "gamedata/CPGameData.h"
 
@@ -255,19 +254,16 @@ const CPBinding *CPInputManager::Binding(const std::string &action) const {
 }
 
 bool CPInputManager::LoadActions(const std::string &path) {
-  CPFileReader file(path, false);
-  if (FAILED(file.Load()))
+  CPTextFile file(path);
+  if (!file.Load())
     return false;
   for (int i = 0; i < 256; ++i)
     slots_[i] = CPKeySlot{};
   bindings_.clear();
   actionList_.clear();
 
-  CPTextReader reader(file.Data(), file.Size());
   std::string line;
-  while (reader.ReadLine(line)) {
-    if (!reader.IsValueLine())
-      continue;
+  while (file.ReadValueLine(line)) {
     CPTokenizer tokens(line, ";", true);
     std::string name, caption, key, flag;
     tokens.NextToken(name);

@@ -1,9 +1,8 @@
 #include "script/CPScriptManager.h"
 
-#include "core/CPFileReader.h"
 #include "core/CPKernel.h"
 #include "core/CPStringUtils.h"
-#include "core/CPTextReader.h"
+#include "core/CPTextFile.h"
 #include "core/CPTokenizer.h"
 
 CPScriptManager *CPScriptManager::instance_ = nullptr;
@@ -38,14 +37,11 @@ CPScriptManager::~CPScriptManager() {
 }
 
 bool CPScriptManager::LoadScriptList(const std::string &listPath) {
-  CPFileReader file(listPath, false);
-  if (FAILED(file.Load()))
+  CPTextFile file(listPath);
+  if (!file.Load())
     return false;
-  CPTextReader reader(file.Data(), file.Size());
   std::string line;
-  while (reader.ReadLine(line)) {
-    if (!reader.IsValueLine())
-      continue;
+  while (file.ReadValueLine(line)) {
     CPTokenizer fields(line, " ", true);
     std::string name, typeWord, field;
     fields.NextToken(name);
