@@ -116,6 +116,8 @@ void DrawTriangle(KVSurface& target, const Texture& tex, Vert v[3], const KVQuad
     }
     const double ox = v[0].X / double(kSub), oy = v[0].Y / double(kSub);
     const int tbpp = target.Bpp();
+    const bool fast = flat && !st.linear && st.blend == KVBlend::Opaque && tbpp == 32 && tex.bpp == 32 &&
+                      (v[0].c & 0xFFFFFFu) == 0xFFFFFFu;
     const float tw = static_cast<float>(tex.w), th = static_cast<float>(tex.h);
 
     for (int64_t iy = y0; iy <= y1; ++iy) {
@@ -138,6 +140,23 @@ void DrawTriangle(KVSurface& target, const Texture& tex, Vert v[3], const KVQuad
             dc[k] = static_cast<float>(pc[k].dx);
         }
         uint8_t* row = target.Row(static_cast<int>(iy));
+        if (fast) {
+            // Point-sampled, opaque, untinted 32-bit spans: fixed-point texel steps.
+            int64_t U = static_cast<int64_t>(static_cast<double>(u) * tex.w * 65536.0);
+            int64_t V = static_cast<int64_t>(static_cast<double>(w) * tex.h * 65536.0);
+            const int64_t dU = static_cast<int64_t>(static_cast<double>(du) * tex.w * 65536.0);
+            const int64_t dV = static_cast<int64_t>(static_cast<double>(dw) * tex.h * 65536.0);
+            uint32_t* out = reinterpret_cast<uint32_t*>(row) + xs;
+            for (int64_t ix = xs; ix <= xe; ++ix, U += dU, V += dV, ++out) {
+                const int tx = static_cast<int>(std::clamp<int64_t>(U >> 16, 0, tex.w - 1));
+                const int ty = static_cast<int>(std::clamp<int64_t>(V >> 16, 0, tex.h - 1));
+                uint32_t raw;
+                std::memcpy(&raw, tex.data + static_cast<size_t>(ty) * tex.pitch + tx * 4, 4);
+                if (st.colorKey && (raw & tex.colorMask) == st.key) continue;
+                *out = raw & 0xFFFFFFu;
+            }
+            continue;
+        }
         for (int64_t ix = xs; ix <= xe; ++ix, u += du, w += dw) {
             uint32_t va, vr, vg, vb;
             if (flat) {
