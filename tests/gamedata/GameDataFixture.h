@@ -22,14 +22,7 @@ public:
 
   // Runs the body once in a script; the body checks itself with assert().
   void RunLua(const std::string &body) {
-    WriteScript("gamemenu", R"LUA(
-      got = ""
-      while true do
-        while SetNextCommand(globalObject) do
-          got = got .. GetCurrentCommand(globalObject) .. "(" .. table.concat({GetCurrentParams(globalObject)}, "|") .. ")"
-        end
-        Update()
-      end)LUA");
+    WriteScript("gamemenu", kCommandRecorder);
     WriteScript("t", body);
     WriteList("gamemenu t_system\nt t_system\n");
     manager = std::make_unique<CPScriptManager>();

@@ -15,6 +15,16 @@
 #include <memory>
 #include <string>
 
+// A script that records every command it gets in "got" as name(p1|p2...).
+inline const char *const kCommandRecorder = R"LUA(
+  got = ""
+  while true do
+    while SetNextCommand(globalObject) do
+      got = got .. GetCurrentCommand(globalObject) .. "(" .. table.concat({GetCurrentParams(globalObject)}, "|") .. ")"
+    end
+    Update()
+  end)LUA";
+
 // A game folder of its own, a kernel, a script manager and the log captured.
 class ScriptFixture : public ::testing::Test {
 public:

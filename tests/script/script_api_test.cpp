@@ -22,15 +22,6 @@ public:
   CPLuaScript *script = nullptr;
 };
 
-// Records every command it gets as name(p1|p2...).
-const char *kReceiver = R"LUA(
-  got = ""
-  while true do
-    while SetNextCommand(globalObject) do
-      got = got .. GetCurrentCommand(globalObject) .. "(" .. table.concat({GetCurrentParams(globalObject)}, "|") .. ")"
-    end
-    Update()
-  end)LUA";
 
 class ApiTest : public ScriptFixture {
 public:
@@ -64,7 +55,7 @@ public:
     soundApplied = musicApplied = 0;
     obj = std::make_unique<Plain>();
 
-    WriteScript("rx", kReceiver);
+    WriteScript("rx", kCommandRecorder);
     WriteScript("t", c.body);
     WriteList("rx t_system hud\nt t_system\n");
     ASSERT_TRUE(manager->LoadScriptList());

@@ -46,14 +46,7 @@ TEST_F(HostTest, RestartingAFinishedScriptFailsInsteadOfResumingADeadCoroutine) 
 }
 
 TEST_F(HostTest, CommandsAreTakenOldestFirstAndLostWhenNotRunning) {
-  ASSERT_TRUE(LoadScripts({{"rx", R"LUA(
-    got = ""
-    while true do
-      while SetNextCommand(globalObject) do
-        got = got .. GetCurrentCommand(globalObject) .. "(" .. table.concat({GetCurrentParams(globalObject)}, "|") .. ")"
-      end
-      Update()
-    end)LUA"}}));
+  ASSERT_TRUE(LoadScripts({{"rx", kCommandRecorder}}));
   manager->PostToScript("rx", "lost", "1");
   EXPECT_EQ(Script("rx")->QueuedCommands(), 0u);
   ASSERT_TRUE(StartScript("rx"));
