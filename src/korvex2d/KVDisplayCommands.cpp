@@ -25,6 +25,7 @@ void EndGraphics(KVLibrary& L, int& released) {
     L.pen.reset();
     L.brush.reset();
     L.font.reset();
+    ReleaseFontLookup();
     L.mouse.Release();
 }
 

@@ -27,9 +27,12 @@ int GdiWeight(int32_t weight) { return weight <= 0 ? 400 : weight; }
 
 // The font file fontconfig picks for the family, weight and slant; a family that is
 // not installed falls back to DejaVu Sans rather than to whatever the default is.
+bool g_fontconfigUp = false;
+
 std::string FindFontFile(const std::string& family, int weight, bool italic, int& foundWeight, bool& foundItalic) {
     std::string file;
     if (!FcInit()) return file;
+    g_fontconfigUp = true;
     for (int attempt = 0; attempt < 2 && file.empty(); ++attempt) {
         const std::string fam = attempt == 0 && !family.empty() ? family : "DejaVu Sans";
         FcPattern* pat = FcPatternCreate();
@@ -61,6 +64,11 @@ std::string FindFontFile(const std::string& family, int weight, bool italic, int
 }
 
 }  // namespace
+
+void ReleaseFontLookup() {
+    if (g_fontconfigUp) FcFini();
+    g_fontconfigUp = false;
+}
 
 KVFont::~KVFont() {
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));

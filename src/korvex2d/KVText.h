@@ -34,4 +34,7 @@ private:
     bool shear_ = false;
 };
 
+// Lets fontconfig release its configuration once no font is being looked up.
+void ReleaseFontLookup();
+
 }  // namespace kv
