@@ -125,6 +125,31 @@ static void show_in_window(int depth) {
     CHECK_EQ(strlen(out), 0);
 }
 
+/* The real mouse: clicks in the window reach the device buffer as presses and releases. */
+static void mouse_in_window(void) {
+    char title[64], cmd[256], out[512];
+    snprintf(title, sizeof title, "Korvex2D gui mouse %d", (int)getpid());
+    CHECK_EQ(kv_graphics(320, 240, 32, title, ""), 1);
+    kv("UnlockKorvexMouseKV", 0);
+    snprintf(cmd, sizeof cmd, "timeout 10 xdotool search --sync --name '^%s$' | head -n 1", title);
+    CHECK_EQ(run(cmd, out, sizeof out), 0);
+    long window = atol(out);
+    int32_t h[2] = {-1, -1};
+    snprintf(cmd, sizeof cmd, "xdotool mousemove --window %ld 100 100", window);
+    CHECK_EQ(run(cmd, out, sizeof out), 0);
+    usleep(300000);
+    /* Empties the buffer of the movement into the window. */
+    while (kv_call("MouseHitKV", NULL, h) > 0) {
+    }
+    snprintf(cmd, sizeof cmd, "xdotool click --window %ld 1 sleep 0.2 click --window %ld 3", window, window);
+    CHECK_EQ(run(cmd, out, sizeof out), 0);
+    usleep(300000);
+    CHECK_EQ(kv_call("MouseHitKV", NULL, h), 4);
+    CHECK_EQ(h[0], 1);
+    CHECK_EQ(h[1], 1);
+    kv("EndGraphicsKV", 0);
+}
+
 int main(void) {
     const char *display = getenv("DISPLAY");
     if (!display || !*display) {
@@ -136,6 +161,7 @@ int main(void) {
     kv_open_library(KORVEX2D_LIBRARY);
     show_in_window(32);
     show_in_window(16);
+    mouse_in_window();
     printf("%d passed, %d failed\n", kv_passed, kv_failed);
     return kv_failed ? 1 : 0;
 }
