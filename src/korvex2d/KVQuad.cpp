@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 namespace {
@@ -39,22 +43,6 @@ struct Texture {
     uint32_t colorMask;   // bits compared with the colour key
     bool hasAlpha;
     const uint32_t* lut;  // 16-bit textures
-
-    uint32_t Raw(int x, int y) const {
-        const uint8_t* p = data + static_cast<size_t>(y) * pitch;
-        if (bpp == 16) {
-            uint16_t v;
-            std::memcpy(&v, p + x * 2, 2);
-            return v;
-        }
-        uint32_t v;
-        std::memcpy(&v, p + x * 4, 4);
-        return v;
-    }
-    uint32_t Argb(uint32_t raw) const {
-        if (bpp == 16) return lut[raw];
-        return hasAlpha ? raw : (raw | 0xFF000000u);
-    }
 };
 
 struct Attr {
@@ -81,6 +69,268 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     return q;
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The vertex colour of one pixel, split into channels.
+struct Shade {
+    uint32_t a, r, g, b;
+    bool white;  // r = g = b = 255: modulation leaves the texel as it is
+};
+
+inline Shade FlatShade(uint32_t c) {
+    Shade s{c >> 24, (c >> 16) & 255, (c >> 8) & 255, c & 255, false};
+    s.white = (c & 0xFFFFFFu) == 0xFFFFFFu;
+    return s;
+}
+
+// Modulates texel t (ARGB) by the shade, blends and stores it at p.
+template <int TBpp, KVBlend Blend>
+inline void Put(uint8_t* p, uint32_t t, const Shade& s, bool textureAlpha) {
+    uint32_t r, g, b;
+    if (s.white) {  // Mul8(c, 255) == c
+        r = (t >> 16) & 255;
+        g = (t >> 8) & 255;
+        b = t & 255;
+    } else {
+        r = Mul8((t >> 16) & 255, s.r);
+        g = Mul8((t >> 8) & 255, s.g);
+        b = Mul8(t & 255, s.b);
+    }
+    if constexpr (Blend != KVBlend::Opaque) {
+        uint32_t dr, dg, db;
+        if constexpr (TBpp == 16) {
+            uint16_t d;
+            std::memcpy(&d, p, 2);
+            dr = ((d >> 11) & 31) << 3 | ((d >> 13) & 7);
+            dg = ((d >> 5) & 63) << 2 | ((d >> 9) & 3);
+            db = (d & 31) << 3 | ((d >> 2) & 7);
+        } else {
+            dr = p[2];
+            dg = p[1];
+            db = p[0];
+        }
+        if constexpr (Blend == KVBlend::Additive) {
+            r = std::min(255u, r + dr);
+            g = std::min(255u, g + dg);
+            b = std::min(255u, b + db);
+        } else {
+            const uint32_t alpha = textureAlpha ? (t >> 24) : s.a;
+            r = (r * alpha + dr * (255 - alpha) + 255) >> 8;
+            g = (g * alpha + dg * (255 - alpha) + 255) >> 8;
+            b = (b * alpha + db * (255 - alpha) + 255) >> 8;
+        }
+    } else {
+        (void)textureAlpha;
+    }
+    if constexpr (TBpp == 16) {
+        const uint16_t o = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        std::memcpy(p, &o, 2);
+    } else {
+        const uint32_t o = r << 16 | g << 8 | b;
+        std::memcpy(p, &o, 4);
+    }
+}
+
+template <int TBpp>
+inline uint32_t RawAt(const uint8_t* row, int x) {
+    if constexpr (TBpp == 16) {
+        uint16_t v;
+        std::memcpy(&v, row + x * 2, 2);
+        return v;
+    } else {
+        return Load32(row + x * 4);
+    }
+}
+
+// The bilinear mix of four ARGB texels with 8-bit weights: per channel
+// (c00 (256-wx)(256-wy) + c10 wx (256-wy) + c01 (256-wx) wy + c11 wx wy) >> 16,
+// summed as rows first, which gives the same integer.
+#if defined(__SSE2__)
+inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+    const __m128i z = _mm_setzero_si128();
+    auto pair = [&](uint32_t a, uint32_t b) {  // channels of a and b side by side, 16 bits each
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), z);
+    };
+    const __m128i wxv = _mm_set1_epi32(static_cast<int>(wx << 16 | (256 - wx)));
+    const __m128 top = _mm_cvtepi32_ps(_mm_madd_epi16(pair(c00, c10), wxv));
+    const __m128 bot = _mm_cvtepi32_ps(_mm_madd_epi16(pair(c01, c11), wxv));
+    // Every product and sum is an integer below 2^24, so the float maths is exact.
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(static_cast<float>(256 - wy))),
+                                  _mm_mul_ps(bot, _mm_set1_ps(static_cast<float>(wy))));
+    __m128i r = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
+    r = _mm_packs_epi32(r, r);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+}
+#else
+// An ARGB value as four 16-bit lanes (a, r, g, b), so that one 64-bit multiply
+// weighs all four channels at once.
+inline uint64_t Lanes16(uint32_t p) {
+    uint64_t x = p;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+
+inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+    // A row sum is at most 255 * 256 per lane; a column sum at most 255 << 16 in a 32-bit lane.
+    const uint64_t top = Lanes16(c00) * (256 - wx) + Lanes16(c10) * wx;
+    const uint64_t bot = Lanes16(c01) * (256 - wx) + Lanes16(c11) * wx;
+    constexpr uint64_t m = 0x0000FFFF0000FFFFull;
+    const uint64_t rb = (top & m) * (256 - wy) + (bot & m) * wy;
+    const uint64_t ag = ((top >> 16) & m) * (256 - wy) + ((bot >> 16) & m) * wy;
+    return static_cast<uint32_t>((ag >> 48) << 24 | ((rb >> 48) & 255) << 16 | ((ag >> 16) & 255) << 8 | ((rb >> 16) & 255));
+}
+#endif
+
+// floor(v) clamped to 0 .. n - 1.
+inline int TexelIndex(float v, int n) {
+    if (!(v >= 0.0f)) return 0;
+    if (v >= static_cast<float>(n)) return n - 1;
+    return static_cast<int>(v);
+}
+
+// floor(v) for a v already kept within int range.
+inline int FloorInt(float v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
+// The top-left texel and 8-bit weights of a bilinear sample at (u, w) * (tw, th).
+// Beyond one texel outside, both neighbours clamp to the edge whatever the weights,
+// so the position is held there (which also keeps it within int range).
+#if defined(__SSE2__)
+inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, uint32_t& wx, uint32_t& wy) {
+    __m128 f = _mm_sub_ps(_mm_mul_ps(_mm_setr_ps(u, w, 0.0f, 0.0f), _mm_setr_ps(tw, th, 0.0f, 0.0f)), _mm_set1_ps(0.5f));
+    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-2.0f)), _mm_setr_ps(tw + 1.0f, th + 1.0f, 0.0f, 0.0f));
+    __m128i i = _mm_cvttps_epi32(f);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // floor
+    const __m128i wt = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(i)), _mm_set1_ps(256.0f)));
+    x0 = _mm_cvtsi128_si32(i);
+    y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
+    wx = static_cast<uint32_t>(_mm_cvtsi128_si32(wt));
+    wy = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wt, 1)));
+}
+#else
+inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, uint32_t& wx, uint32_t& wy) {
+    float fx = u * tw - 0.5f, fy = w * th - 0.5f;
+    if (!(fx >= -2.0f)) fx = -2.0f;
+    if (!(fx <= tw + 1.0f)) fx = tw + 1.0f;
+    if (!(fy >= -2.0f)) fy = -2.0f;
+    if (!(fy <= th + 1.0f)) fy = th + 1.0f;
+    x0 = FloorInt(fx);
+    y0 = FloorInt(fy);
+    wx = static_cast<uint32_t>((fx - static_cast<float>(x0)) * 256.0f);
+    wy = static_cast<uint32_t>((fy - static_cast<float>(y0)) * 256.0f);
+}
+#endif
+
+struct Span {
+    int64_t xs, xe;
+    float u, du, w, dw;
+    float c[4], dc[4];
+};
+
+// One row of a triangle, with the pixel format, filter and blend fixed at compile time.
+template <int TBpp, bool Linear, KVBlend Blend>
+void DrawSpan(uint8_t* row, const Texture& tex, const KVQuadState& st, const Span& sp, bool flat, const Shade& flatShade) {
+    float u = sp.u, w = sp.w;
+    const float du = sp.du, dw = sp.dw;
+    const float tw = static_cast<float>(tex.w), th = static_cast<float>(tex.h);
+    const uint32_t keyMask = tex.colorMask, key = st.key;
+    const bool colorKey = st.colorKey;
+    const uint32_t alphaOr = tex.hasAlpha ? 0u : 0xFF000000u;
+    auto argb = [&](uint32_t raw) -> uint32_t {
+        if constexpr (TBpp == 16) return tex.lut[raw];
+        else return raw | alphaOr;
+    };
+    if constexpr (TBpp == 32 && !Linear && Blend == KVBlend::Opaque) {
+        if (flat && flatShade.white) {
+            // Point-sampled, opaque, untinted 32-bit spans: fixed-point texel steps.
+            int64_t U = static_cast<int64_t>(static_cast<double>(u) * tex.w * 65536.0);
+            int64_t V = static_cast<int64_t>(static_cast<double>(w) * tex.h * 65536.0);
+            const int64_t dU = static_cast<int64_t>(static_cast<double>(du) * tex.w * 65536.0);
+            const int64_t dV = static_cast<int64_t>(static_cast<double>(dw) * tex.h * 65536.0);
+            uint32_t* out = reinterpret_cast<uint32_t*>(row) + sp.xs;
+            for (int64_t ix = sp.xs; ix <= sp.xe; ++ix, U += dU, V += dV, ++out) {
+                const int tx = static_cast<int>(std::clamp<int64_t>(U >> 16, 0, tex.w - 1));
+                const int ty = static_cast<int>(std::clamp<int64_t>(V >> 16, 0, tex.h - 1));
+                const uint32_t raw = Load32(tex.data + static_cast<size_t>(ty) * tex.pitch + tx * 4);
+                if (colorKey && (raw & keyMask) == key) continue;
+                *out = raw & 0xFFFFFFu;
+            }
+            return;
+        }
+    }
+    // Locals, so that the pixel stores do not make the compiler reload them.
+    const uint8_t* const tdata = tex.data;
+    const size_t tpitch = static_cast<size_t>(tex.pitch);
+    const int wmax = tex.w - 1, hmax = tex.h - 1;
+    const bool textureAlpha = st.textureAlpha;
+    const int64_t xs = sp.xs, xe = sp.xe;
+    Shade sh = flatShade;
+    uint8_t* p = row + xs * (TBpp / 8);
+    for (int64_t ix = xs; ix <= xe; ++ix, u += du, w += dw, p += TBpp / 8) {
+        if (!flat) {
+            const int64_t n = ix - xs;
+            auto ch = [&](int k) {
+                const float f = sp.c[k] + sp.dc[k] * static_cast<float>(n);
+                return static_cast<uint32_t>(std::clamp(std::lround(f), 0L, 255L));
+            };
+            sh.a = ch(0);
+            sh.r = ch(1);
+            sh.g = ch(2);
+            sh.b = ch(3);
+        }
+        uint32_t t;
+        if constexpr (!Linear) {
+            const uint32_t raw =
+                RawAt<TBpp>(tdata + static_cast<size_t>(TexelIndex(w * th, hmax + 1)) * tpitch, TexelIndex(u * tw, wmax + 1));
+            if (colorKey && (raw & keyMask) == key) continue;
+            t = argb(raw);
+        } else {
+            int x0, yy0;
+            uint32_t wx, wy;
+            LinearTap(u, w, tw, th, x0, yy0, wx, wy);
+            const int xa = std::clamp(x0, 0, wmax), xb = std::clamp(x0 + 1, 0, wmax);
+            const int ya = std::clamp(yy0, 0, hmax), yb = std::clamp(yy0 + 1, 0, hmax);
+            const uint8_t* ra = tdata + static_cast<size_t>(ya) * tpitch;
+            const uint8_t* rb = tdata + static_cast<size_t>(yb) * tpitch;
+            uint32_t c00 = RawAt<TBpp>(ra, xa), c10 = RawAt<TBpp>(ra, xb), c01 = RawAt<TBpp>(rb, xa), c11 = RawAt<TBpp>(rb, xb);
+            if (colorKey) {
+                // The nearest texel decides; keyed neighbours take its colour.
+                const uint32_t n = wy >= 128 ? (wx >= 128 ? c11 : c01) : (wx >= 128 ? c10 : c00);
+                if ((n & keyMask) == key) continue;
+                c00 = (c00 & keyMask) == key ? n : c00;
+                c10 = (c10 & keyMask) == key ? n : c10;
+                c01 = (c01 & keyMask) == key ? n : c01;
+                c11 = (c11 & keyMask) == key ? n : c11;
+            }
+            t = Bilinear(argb(c00), argb(c10), argb(c01), argb(c11), wx, wy);
+        }
+        Put<TBpp, Blend>(p, t, sh, textureAlpha);
+    }
+}
+
+using SpanFn = void (*)(uint8_t*, const Texture&, const KVQuadState&, const Span&, bool, const Shade&);
+
+template <int TBpp, bool Linear>
+SpanFn PickSpan(KVBlend b) {
+    switch (b) {
+    case KVBlend::Opaque: return DrawSpan<TBpp, Linear, KVBlend::Opaque>;
+    case KVBlend::Alpha: return DrawSpan<TBpp, Linear, KVBlend::Alpha>;
+    case KVBlend::Additive: break;
+    }
+    return DrawSpan<TBpp, Linear, KVBlend::Additive>;
+}
+
+SpanFn PickSpan(int tbpp, bool linear, KVBlend b) {
+    if (tbpp == 16) return linear ? PickSpan<16, true>(b) : PickSpan<16, false>(b);
+    return linear ? PickSpan<32, true>(b) : PickSpan<32, false>(b);
+}
 
 void DrawTriangle(KVSurface& target, const Texture& tex, Vert v[3], const KVQuadState& st) {
     int64_t area = (v[1].X - v[0].X) * (v[2].Y - v[0].Y) - (v[1].Y - v[0].Y) * (v[2].X - v[0].X);
@@ -110,15 +360,14 @@ void DrawTriangle(KVSurface& target, const Texture& tex, Vert v[3], const KVQuad
     const Attr pu = Plane(v, v[0].u, v[1].u, v[2].u), pv = Plane(v, v[0].v, v[1].v, v[2].v);
     const bool flat = v[0].c == v[1].c && v[1].c == v[2].c;
     Attr pc[4];
-    for (int k = 0; k < 4; ++k) {
-        const int s = 24 - 8 * k;  // a, r, g, b
-        pc[k] = Plane(v, (v[0].c >> s) & 255, (v[1].c >> s) & 255, (v[2].c >> s) & 255);
-    }
+    if (!flat)
+        for (int k = 0; k < 4; ++k) {
+            const int s = 24 - 8 * k;  // a, r, g, b
+            pc[k] = Plane(v, (v[0].c >> s) & 255, (v[1].c >> s) & 255, (v[2].c >> s) & 255);
+        }
+    const Shade flatShade = FlatShade(v[0].c);
     const double ox = v[0].X / double(kSub), oy = v[0].Y / double(kSub);
-    const int tbpp = target.Bpp();
-    const bool fast = flat && !st.linear && st.blend == KVBlend::Opaque && tbpp == 32 && tex.bpp == 32 &&
-                      (v[0].c & 0xFFFFFFu) == 0xFFFFFFu;
-    const float tw = static_cast<float>(tex.w), th = static_cast<float>(tex.h);
+    const SpanFn span = PickSpan(target.Bpp(), st.linear, st.blend);
 
     for (int64_t iy = y0; iy <= y1; ++iy) {
         const int64_t py = iy * kSub + kSub / 2;
@@ -132,113 +381,19 @@ void DrawTriangle(KVSurface& target, const Texture& tex, Vert v[3], const KVQuad
         }
         if (xs > xe) continue;
         const double cx = xs + 0.5 - ox, cy = iy + 0.5 - oy;
-        float u = static_cast<float>(pu.a0 + pu.dx * cx + pu.dy * cy), du = static_cast<float>(pu.dx);
-        float w = static_cast<float>(pv.a0 + pv.dx * cx + pv.dy * cy), dw = static_cast<float>(pv.dx);
-        float c[4], dc[4];
-        for (int k = 0; k < 4; ++k) {
-            c[k] = static_cast<float>(pc[k].a0 + pc[k].dx * cx + pc[k].dy * cy);
-            dc[k] = static_cast<float>(pc[k].dx);
-        }
-        uint8_t* row = target.Row(static_cast<int>(iy));
-        if (fast) {
-            // Point-sampled, opaque, untinted 32-bit spans: fixed-point texel steps.
-            int64_t U = static_cast<int64_t>(static_cast<double>(u) * tex.w * 65536.0);
-            int64_t V = static_cast<int64_t>(static_cast<double>(w) * tex.h * 65536.0);
-            const int64_t dU = static_cast<int64_t>(static_cast<double>(du) * tex.w * 65536.0);
-            const int64_t dV = static_cast<int64_t>(static_cast<double>(dw) * tex.h * 65536.0);
-            uint32_t* out = reinterpret_cast<uint32_t*>(row) + xs;
-            for (int64_t ix = xs; ix <= xe; ++ix, U += dU, V += dV, ++out) {
-                const int tx = static_cast<int>(std::clamp<int64_t>(U >> 16, 0, tex.w - 1));
-                const int ty = static_cast<int>(std::clamp<int64_t>(V >> 16, 0, tex.h - 1));
-                uint32_t raw;
-                std::memcpy(&raw, tex.data + static_cast<size_t>(ty) * tex.pitch + tx * 4, 4);
-                if (st.colorKey && (raw & tex.colorMask) == st.key) continue;
-                *out = raw & 0xFFFFFFu;
+        Span sp;
+        sp.xs = xs;
+        sp.xe = xe;
+        sp.u = static_cast<float>(pu.a0 + pu.dx * cx + pu.dy * cy);
+        sp.du = static_cast<float>(pu.dx);
+        sp.w = static_cast<float>(pv.a0 + pv.dx * cx + pv.dy * cy);
+        sp.dw = static_cast<float>(pv.dx);
+        if (!flat)
+            for (int k = 0; k < 4; ++k) {
+                sp.c[k] = static_cast<float>(pc[k].a0 + pc[k].dx * cx + pc[k].dy * cy);
+                sp.dc[k] = static_cast<float>(pc[k].dx);
             }
-            continue;
-        }
-        for (int64_t ix = xs; ix <= xe; ++ix, u += du, w += dw) {
-            uint32_t va, vr, vg, vb;
-            if (flat) {
-                va = v[0].c >> 24;
-                vr = (v[0].c >> 16) & 255;
-                vg = (v[0].c >> 8) & 255;
-                vb = v[0].c & 255;
-            } else {
-                const int64_t n = ix - xs;
-                auto ch = [&](int k) {
-                    const float f = c[k] + dc[k] * static_cast<float>(n);
-                    return static_cast<uint32_t>(std::clamp(std::lround(f), 0L, 255L));
-                };
-                va = ch(0);
-                vr = ch(1);
-                vg = ch(2);
-                vb = ch(3);
-            }
-            uint32_t t;
-            if (!st.linear) {
-                const int tx = std::clamp(static_cast<int>(std::floor(u * tw)), 0, tex.w - 1);
-                const int ty = std::clamp(static_cast<int>(std::floor(w * th)), 0, tex.h - 1);
-                const uint32_t raw = tex.Raw(tx, ty);
-                if (st.colorKey && (raw & tex.colorMask) == st.key) continue;
-                t = tex.Argb(raw);
-            } else {
-                const float fx = u * tw - 0.5f, fy = w * th - 0.5f;
-                const float flx = std::floor(fx), fly = std::floor(fy);
-                const int x0 = static_cast<int>(flx), yy0 = static_cast<int>(fly);
-                const uint32_t wx = static_cast<uint32_t>((fx - flx) * 256.0f), wy = static_cast<uint32_t>((fy - fly) * 256.0f);
-                const int xa = std::clamp(x0, 0, tex.w - 1), xb = std::clamp(x0 + 1, 0, tex.w - 1);
-                const int ya = std::clamp(yy0, 0, tex.h - 1), yb = std::clamp(yy0 + 1, 0, tex.h - 1);
-                uint32_t raw[4] = {tex.Raw(xa, ya), tex.Raw(xb, ya), tex.Raw(xa, yb), tex.Raw(xb, yb)};
-                if (st.colorKey) {
-                    // The nearest texel decides; keyed neighbours take its colour.
-                    const int nearest = (wx >= 128 ? 1 : 0) + (wy >= 128 ? 2 : 0);
-                    if ((raw[nearest] & tex.colorMask) == st.key) continue;
-                    for (uint32_t& r : raw)
-                        if ((r & tex.colorMask) == st.key) r = raw[nearest];
-                }
-                const uint32_t w4[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
-                uint32_t acc[4] = {0, 0, 0, 0};
-                for (int k = 0; k < 4; ++k) {
-                    const uint32_t p = tex.Argb(raw[k]);
-                    for (int s = 0; s < 4; ++s) acc[s] += ((p >> (24 - 8 * s)) & 255) * w4[k];
-                }
-                t = (acc[0] >> 16) << 24 | (acc[1] >> 16) << 16 | (acc[2] >> 16) << 8 | (acc[3] >> 16);
-            }
-            uint32_t r = Mul8((t >> 16) & 255, vr), g = Mul8((t >> 8) & 255, vg), b = Mul8(t & 255, vb);
-            const uint32_t alpha = st.textureAlpha ? (t >> 24) : va;
-            uint8_t* p = row + ix * (tbpp / 8);
-            if (st.blend != KVBlend::Opaque) {
-                uint32_t dr, dg, db;
-                if (tbpp == 16) {
-                    uint16_t d;
-                    std::memcpy(&d, p, 2);
-                    dr = ((d >> 11) & 31) << 3 | ((d >> 13) & 7);
-                    dg = ((d >> 5) & 63) << 2 | ((d >> 9) & 3);
-                    db = (d & 31) << 3 | ((d >> 2) & 7);
-                } else {
-                    dr = p[2];
-                    dg = p[1];
-                    db = p[0];
-                }
-                if (st.blend == KVBlend::Additive) {
-                    r = std::min(255u, r + dr);
-                    g = std::min(255u, g + dg);
-                    b = std::min(255u, b + db);
-                } else {
-                    r = (r * alpha + dr * (255 - alpha) + 255) >> 8;
-                    g = (g * alpha + dg * (255 - alpha) + 255) >> 8;
-                    b = (b * alpha + db * (255 - alpha) + 255) >> 8;
-                }
-            }
-            if (tbpp == 16) {
-                const uint16_t o = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-                std::memcpy(p, &o, 2);
-            } else {
-                const uint32_t o = r << 16 | g << 8 | b;
-                std::memcpy(p, &o, 4);
-            }
-        }
+        span(target.Row(static_cast<int>(iy)), tex, st, sp, flat, flatShade);
     }
 }
 
