@@ -397,6 +397,100 @@ void DrawTriangle(KVSurface& target, const Texture& tex, Vert v[3], const KVQuad
     }
 }
 
+// One row of an unscaled quad: texels from row src, starting at tx and stepping by +1
+// or -1 (mirrored), to n pixels at out.
+template <int TBpp, KVBlend Blend>
+void UnscaledRow(uint8_t* out, const uint8_t* src, int64_t tx, int step, int64_t n, const Texture& tex,
+                 const KVQuadState& st, const Shade& sh) {
+    const uint32_t keyMask = tex.colorMask, key = st.key;
+    const bool colorKey = st.colorKey;
+    int64_t i = 0;
+    if constexpr (TBpp == 32 && Blend == KVBlend::Opaque) {
+        if (sh.white) {
+            // The texel's colour bits as they are: a masked copy.
+#if defined(__SSE2__)
+            const __m128i low24 = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i km = _mm_set1_epi32(static_cast<int>(keyMask)), kv = _mm_set1_epi32(static_cast<int>(key));
+            for (; i + 4 <= n; i += 4) {
+                __m128i t;
+                if (step > 0) {
+                    t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (tx + i) * 4));
+                } else {
+                    t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (tx - i - 3) * 4));
+                    t = _mm_shuffle_epi32(t, _MM_SHUFFLE(0, 1, 2, 3));
+                }
+                __m128i o = _mm_and_si128(t, low24);
+                __m128i* d = reinterpret_cast<__m128i*>(out + i * 4);
+                if (colorKey) {
+                    const __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(t, km), kv);
+                    o = _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(d)), _mm_andnot_si128(keyed, o));
+                }
+                _mm_storeu_si128(d, o);
+            }
+#endif
+            for (; i < n; ++i) {
+                const uint32_t raw = Load32(src + (tx + i * step) * 4);
+                if (colorKey && (raw & keyMask) == key) continue;
+                const uint32_t o = raw & 0xFFFFFFu;
+                std::memcpy(out + i * 4, &o, 4);
+            }
+            return;
+        }
+    }
+    const uint32_t alphaOr = tex.hasAlpha ? 0u : 0xFF000000u;
+    for (; i < n; ++i) {
+        const uint32_t raw = RawAt<TBpp>(src, static_cast<int>(tx + i * step));
+        if (colorKey && (raw & keyMask) == key) continue;
+        uint32_t t;
+        if constexpr (TBpp == 16) t = tex.lut[raw];
+        else t = raw | alphaOr;
+        Put<TBpp, Blend>(out + i * (TBpp / 8), t, sh, st.textureAlpha);
+    }
+}
+
+using RowFn = void (*)(uint8_t*, const uint8_t*, int64_t, int, int64_t, const Texture&, const KVQuadState&, const Shade&);
+
+template <int TBpp>
+RowFn PickRow(KVBlend b) {
+    switch (b) {
+    case KVBlend::Opaque: return UnscaledRow<TBpp, KVBlend::Opaque>;
+    case KVBlend::Alpha: return UnscaledRow<TBpp, KVBlend::Alpha>;
+    case KVBlend::Additive: break;
+    }
+    return UnscaledRow<TBpp, KVBlend::Additive>;
+}
+
+// An unrotated, point-sampled quad of one colour at whole pixels whose sides match the
+// texture maps each texel to one pixel. The triangles pick exactly those texels as
+// long as their float steps stay well within half a texel, which holds up to 2048
+// texels a side; such quads are drawn row by row. Returns false for other quads.
+bool DrawUnscaled(KVSurface& target, const Texture& tex, const Vert (&q)[4], const KVQuadState& st) {
+    if (st.linear || tex.w > 2048 || tex.h > 2048) return false;
+    const uint32_t c = q[0].c;
+    if (q[1].c != c || q[2].c != c || q[3].c != c) return false;
+    if (q[0].Y != q[1].Y || q[2].Y != q[3].Y || q[0].X != q[2].X || q[1].X != q[3].X) return false;
+    const int64_t dx = q[1].X - q[0].X, dy = q[2].Y - q[0].Y;
+    if ((dx < 0 ? -dx : dx) != int64_t{tex.w} * kSub || (dy < 0 ? -dy : dy) != int64_t{tex.h} * kSub) return false;
+    if (q[0].X % kSub != 0 || q[0].Y % kSub != 0) return false;
+    if ((dx < 0) != (dy < 0) && st.cullAnticlockwise) return true;  // both triangles run anticlockwise
+    const int64_t ux = q[0].X / kSub, vy = q[0].Y / kSub;  // where texel (0, 0) starts
+    const int64_t left = dx > 0 ? ux : ux - tex.w, top = dy > 0 ? vy : vy - tex.h;
+    const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + tex.w, target.Width());
+    const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + tex.h, target.Height());
+    if (x0 >= x1 || y0 >= y1) return true;
+    const int step = dx > 0 ? 1 : -1;
+    const int64_t tx = dx > 0 ? x0 - ux : ux - 1 - x0;
+    const int tbpp = target.Bpp();
+    const RowFn row = tbpp == 16 ? PickRow<16>(st.blend) : PickRow<32>(st.blend);
+    const Shade sh = FlatShade(c);
+    for (int64_t y = y0; y < y1; ++y) {
+        const int64_t ty = dy > 0 ? y - vy : vy - 1 - y;
+        row(target.Row(static_cast<int>(y)) + x0 * (tbpp / 8), tex.data + static_cast<size_t>(ty) * tex.pitch, tx, step,
+            x1 - x0, tex, st, sh);
+    }
+    return true;
+}
+
 }  // namespace
 
 void DrawTexturedQuad(KVSurface& target, const KVSurface& texture, const KVVertex (&quad)[4], const KVQuadState& st) {
@@ -412,6 +506,7 @@ void DrawTexturedQuad(KVSurface& target, const KVSurface& texture, const KVVerte
     for (int i = 0; i < 4; ++i)
         all[i] = Vert{std::llround(static_cast<double>(quad[i].x) * kSub), std::llround(static_cast<double>(quad[i].y) * kSub),
                       uv[i][0], uv[i][1], quad[i].diffuse};
+    if (DrawUnscaled(target, tex, all, st)) return;
     // The strip's second triangle is wound like the first.
     Vert t0[3] = {all[0], all[1], all[2]};
     Vert t1[3] = {all[2], all[1], all[3]};
