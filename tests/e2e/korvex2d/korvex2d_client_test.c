@@ -1196,6 +1196,40 @@ static int near(uint32_t a, uint32_t b, int tol) {
     return 1;
 }
 
+/* A w x h 3D image whose texels all differ. */
+static int distinct_3d(int w, int h) {
+    int plain = kv("CreateImageKV", 4, w, h, 0, 0);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) kv_fill(plain, x, y, 1, 1, 30 * x + 7, 60 * y + 11, (x * 13 + y * 29 + 100) & 255);
+    int t = kv("CopyImageKV", 3, plain, 0, 1);
+    kv("FreeImageKV", 1, plain);
+    return t;
+}
+
+/* Pixels of an unscaled draw at (x, y) that differ from the same draw at scale 200 at
+   (x2, y2), where each texel covers 2 x 2 pixels: colouring and blending do not depend
+   on the scale, while unscaled quads are drawn texel for pixel. Also counts pixels
+   changed just outside the unscaled draw. Pixels off the screen are skipped. */
+static int unscaled_vs_doubled(int img, int w, int h, int x, int y, int x2, int y2, int alpha, int mirror, int sw,
+                               int sh) {
+    kv_fill(2, -1, -1, -1, -1, 40, 90, 160);
+    uint32_t bg = px(2, sw - 1, sh - 1);
+    draw3d(img, x, y, alpha, 100, 100, 0, mirror);
+    draw3d(img, x2, y2, alpha, 200, 200, 0, mirror);
+    int bad = 0;
+    for (int j = -1; j <= h; j++)
+        for (int i = -1; i <= w; i++) {
+            if (x + i < 0 || y + j < 0 || x + i >= sw || y + j >= sh) continue;
+            uint32_t got = px(2, x + i, y + j);
+            if (i < 0 || j < 0 || i == w || j == h) {
+                bad += got != bg;
+                continue;
+            }
+            for (int d = 0; d < 4; d++) bad += got != px(2, x2 + 2 * i + (d & 1), y2 + 2 * j + (d >> 1));
+        }
+    return bad;
+}
+
 static void test_3d_drawing(void) {
     CHECK_EQ(kv_graphics(640, 480, 32, "Korvex2D e2e 3d", ""), 1);
     g_bpp = 32;
@@ -1300,6 +1334,36 @@ static void test_3d_drawing(void) {
     CHECK_EQ(px(2, 420, 30), red);
     CHECK_EQ(px(2, 422, 30), bg);
 
+    /* Unscaled draws match the scaled drawing: plain, mirrored, blended, added, tinted,
+       keyed, and cut by the screen's edges. */
+    int d = distinct_3d(7, 3);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 255, 0, 640, 480), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 255, 1, 640, 480), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 128, 0, 640, 480), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, -100, 1, 640, 480), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, -3, -1, 520, 300, 255, 1, 640, 480), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 636, 478, 520, 300, 255, 0, 640, 480), 0);
+    kv("Tint3DImageKV", 4, d, 200, 100, 50);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 255, 1, 640, 480), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 77, 0, 640, 480), 0);
+    kv("Tint3DImageKV", 4, d, 255, 255, 255);
+    kv_fill(2, -1, -1, -1, -1, 0, 0, 0);
+    draw3d(d, 0, 0, 255, 100, 100, 0, 0);
+    uint32_t keyed = px(2, 2, 1);
+    CHECK_EQ(kv("MaskImageKV", 4, d, (int)(keyed >> 16), (int)((keyed >> 8) & 255), (int)(keyed & 255)), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 255, 0, 640, 480), 0);
+    CHECK_EQ(px(2, 502, 301), px(2, 639, 479));
+    CHECK_EQ(unscaled_vs_doubled(d, 7, 3, 500, 300, 520, 300, 255, 1, 640, 480), 0);
+    /* Turned upside down through a quad: each row from the other end. */
+    kv_fill(2, -1, -1, -1, -1, 40, 90, 160);
+    CHECK_EQ(kv("Draw3DQuadKV", 10, d, 500, 303, 507, 303, 507, 300, 500, 300, 255), 1);
+    CHECK_EQ(kv("Draw3DQuadKV", 10, d, 520, 306, 534, 306, 534, 300, 520, 300, 255), 1);
+    int flipped_bad = 0;
+    for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 7; i++) flipped_bad += px(2, 500 + i, 300 + j) != px(2, 520 + 2 * i, 300 + 2 * j);
+    CHECK_EQ(flipped_bad, 0);
+    CHECK(px(2, 500, 302) != px(2, 500, 300));
+
     /* Images that are not 3D images, buffers and 0 are refused with 0. */
     int plain = kv("CreateImageKV", 4, 4, 4, 0, 0);
     static const int refused[] = {0, 1, 2, 0x7FFF0000};
@@ -1379,6 +1443,12 @@ static void test_3d_depth16(void) {
     CHECK_EQ(draw3d(t, 10, 0, -100, 100, 100, 0, 0), 1);
     CHECK_EQ(px(2, 10, 0), 0xF800);
     CHECK_EQ(px(2, 11, 0), 0x07E0);
+    int d = distinct_3d(5, 3);
+    CHECK_EQ(unscaled_vs_doubled(d, 5, 3, 2, 20, 20, 20, 255, 0, 64, 48), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 5, 3, 2, 20, 20, 20, 100, 1, 64, 48), 0);
+    CHECK_EQ(unscaled_vs_doubled(d, 5, 3, -2, 46, 20, 20, -100, 0, 64, 48), 0);
+    kv("Tint3DImageKV", 4, d, 90, 255, 160);
+    CHECK_EQ(unscaled_vs_doubled(d, 5, 3, 2, 20, 20, 20, 255, 1, 64, 48), 0);
     kv("EndGraphicsKV", 0);
     g_bpp = 32;
 }
