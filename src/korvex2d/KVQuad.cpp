@@ -193,12 +193,6 @@ inline int TexelIndex(float v, int n) {
     return static_cast<int>(v);
 }
 
-// floor(v) for a v already kept within int range.
-inline int FloorInt(float v) {
-    const int i = static_cast<int>(v);
-    return i - (v < static_cast<float>(i) ? 1 : 0);
-}
-
 // The top-left texel and 8-bit weights of a bilinear sample at (u, w) * (tw, th).
 // Beyond one texel outside, both neighbours clamp to the edge whatever the weights,
 // so the position is held there (which also keeps it within int range).
@@ -215,6 +209,12 @@ inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, ui
     wy = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wt, 1)));
 }
 #else
+// floor(v) for a v already kept within int range.
+inline int FloorInt(float v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
 inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, uint32_t& wx, uint32_t& wy) {
     float fx = u * tw - 0.5f, fy = w * th - 0.5f;
     if (!(fx >= -2.0f)) fx = -2.0f;
