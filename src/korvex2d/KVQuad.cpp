@@ -147,26 +147,6 @@ inline uint32_t RawAt(const uint8_t* row, int x) {
     }
 }
 
-// The bilinear mix of four ARGB texels with 8-bit weights: per channel
-// (c00 (256-wx)(256-wy) + c10 wx (256-wy) + c01 (256-wx) wy + c11 wx wy) >> 16,
-// summed as rows first, which gives the same integer.
-#if defined(__SSE2__)
-inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
-    const __m128i z = _mm_setzero_si128();
-    auto pair = [&](uint32_t a, uint32_t b) {  // channels of a and b side by side, 16 bits each
-        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), z);
-    };
-    const __m128i wxv = _mm_set1_epi32(static_cast<int>(wx << 16 | (256 - wx)));
-    const __m128 top = _mm_cvtepi32_ps(_mm_madd_epi16(pair(c00, c10), wxv));
-    const __m128 bot = _mm_cvtepi32_ps(_mm_madd_epi16(pair(c01, c11), wxv));
-    // Every product and sum is an integer below 2^24, so the float maths is exact.
-    const __m128 sum = _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(static_cast<float>(256 - wy))),
-                                  _mm_mul_ps(bot, _mm_set1_ps(static_cast<float>(wy))));
-    __m128i r = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
-    r = _mm_packs_epi32(r, r);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
-}
-#else
 // An ARGB value as four 16-bit lanes (a, r, g, b), so that one 64-bit multiply
 // weighs all four channels at once.
 inline uint64_t Lanes16(uint32_t p) {
@@ -175,7 +155,10 @@ inline uint64_t Lanes16(uint32_t p) {
     return (x | x << 8) & 0x00FF00FF00FF00FFull;
 }
 
-inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+// The bilinear mix of four ARGB texels with 8-bit weights: per channel
+// (c00 (256-wx)(256-wy) + c10 wx (256-wy) + c01 (256-wx) wy + c11 wx wy) >> 16,
+// summed as rows first, which gives the same integer.
+[[maybe_unused]] inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
     // A row sum is at most 255 * 256 per lane; a column sum at most 255 << 16 in a 32-bit lane.
     const uint64_t top = Lanes16(c00) * (256 - wx) + Lanes16(c10) * wx;
     const uint64_t bot = Lanes16(c01) * (256 - wx) + Lanes16(c11) * wx;
@@ -184,7 +167,6 @@ inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11,
     const uint64_t ag = ((top >> 16) & m) * (256 - wy) + ((bot >> 16) & m) * wy;
     return static_cast<uint32_t>((ag >> 48) << 24 | ((rb >> 48) & 255) << 16 | ((ag >> 16) & 255) << 8 | ((rb >> 16) & 255));
 }
-#endif
 
 // floor(v) clamped to 0 .. n - 1.
 inline int TexelIndex(float v, int n) {
@@ -193,29 +175,17 @@ inline int TexelIndex(float v, int n) {
     return static_cast<int>(v);
 }
 
-// The top-left texel and 8-bit weights of a bilinear sample at (u, w) * (tw, th).
-// Beyond one texel outside, both neighbours clamp to the edge whatever the weights,
-// so the position is held there (which also keeps it within int range).
-#if defined(__SSE2__)
-inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, uint32_t& wx, uint32_t& wy) {
-    __m128 f = _mm_sub_ps(_mm_mul_ps(_mm_setr_ps(u, w, 0.0f, 0.0f), _mm_setr_ps(tw, th, 0.0f, 0.0f)), _mm_set1_ps(0.5f));
-    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-2.0f)), _mm_setr_ps(tw + 1.0f, th + 1.0f, 0.0f, 0.0f));
-    __m128i i = _mm_cvttps_epi32(f);
-    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // floor
-    const __m128i wt = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(i)), _mm_set1_ps(256.0f)));
-    x0 = _mm_cvtsi128_si32(i);
-    y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
-    wx = static_cast<uint32_t>(_mm_cvtsi128_si32(wt));
-    wy = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(wt, 1)));
-}
-#else
 // floor(v) for a v already kept within int range.
 inline int FloorInt(float v) {
     const int i = static_cast<int>(v);
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }
 
-inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, uint32_t& wx, uint32_t& wy) {
+// The top-left texel and 8-bit weights of a bilinear sample at (u, w) * (tw, th).
+// Beyond one texel outside, both neighbours clamp to the edge whatever the weights,
+// so the position is held there (which also keeps it within int range).
+// (Per pixel where SSE2 is missing.)
+[[maybe_unused]] inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, uint32_t& wx, uint32_t& wy) {
     float fx = u * tw - 0.5f, fy = w * th - 0.5f;
     if (!(fx >= -2.0f)) fx = -2.0f;
     if (!(fx <= tw + 1.0f)) fx = tw + 1.0f;
@@ -225,6 +195,60 @@ inline void LinearTap(float u, float w, float tw, float th, int& x0, int& y0, ui
     y0 = FloorInt(fy);
     wx = static_cast<uint32_t>((fx - static_cast<float>(x0)) * 256.0f);
     wy = static_cast<uint32_t>((fy - static_cast<float>(y0)) * 256.0f);
+}
+
+#if defined(__SSE2__)
+// Bilinear taps of four pixels at once, as LinearTap computes each: clamped texel
+// columns and rows, the x weights packed for _mm_madd_epi16 and the y weights as floats.
+struct Taps4 {
+    alignas(16) int xa[4], xb[4], ya[4], yb[4];
+    alignas(16) int wx[4], wy[4], wxPair[4];
+    alignas(16) float wyf[4], wyInv[4];
+};
+
+inline __m128i ClampInt(__m128i v, __m128i hi) {  // to 0 .. hi
+    v = _mm_andnot_si128(_mm_srai_epi32(v, 31), v);
+    const __m128i d = _mm_sub_epi32(v, hi);
+    return _mm_sub_epi32(v, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
+}
+
+inline void LinearTaps4(const float* us, const float* ws, float tw, float th, int wmax, int hmax, Taps4& o) {
+    const __m128 half = _mm_set1_ps(0.5f), lo = _mm_set1_ps(-2.0f), k256 = _mm_set1_ps(256.0f);
+    const __m128i one = _mm_set1_epi32(1);
+    auto axis = [&](const float* v, float size, int max, int* a, int* b, int* wt) {
+        __m128 f = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(v), _mm_set1_ps(size)), half);
+        f = _mm_min_ps(_mm_max_ps(f, lo), _mm_set1_ps(size + 1.0f));
+        __m128i i = _mm_cvttps_epi32(f);
+        i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));  // floor
+        _mm_store_si128(reinterpret_cast<__m128i*>(wt), _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(i)), k256)));
+        const __m128i m = _mm_set1_epi32(max);
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), ClampInt(i, m));
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), ClampInt(_mm_add_epi32(i, one), m));
+    };
+    axis(us, tw, wmax, o.xa, o.xb, o.wx);
+    axis(ws, th, hmax, o.ya, o.yb, o.wy);
+    const __m128i wx = _mm_load_si128(reinterpret_cast<const __m128i*>(o.wx));
+    const __m128i wy = _mm_load_si128(reinterpret_cast<const __m128i*>(o.wy));
+    const __m128i c256 = _mm_set1_epi32(256);
+    _mm_store_si128(reinterpret_cast<__m128i*>(o.wxPair), _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(c256, wx)));
+    _mm_store_ps(o.wyf, _mm_cvtepi32_ps(wy));
+    _mm_store_ps(o.wyInv, _mm_cvtepi32_ps(_mm_sub_epi32(c256, wy)));
+}
+
+// Bilinear above, with the weights of one of LinearTaps4's pixels; every product and
+// sum is an integer below 2^24, so the float maths is exact.
+inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int wxPair, float wyInv, float wy) {
+    const __m128i z = _mm_setzero_si128();
+    auto pair = [&](uint32_t a, uint32_t b) {
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), z);
+    };
+    const __m128i wxv = _mm_set1_epi32(wxPair);
+    const __m128 top = _mm_cvtepi32_ps(_mm_madd_epi16(pair(c00, c10), wxv));
+    const __m128 bot = _mm_cvtepi32_ps(_mm_madd_epi16(pair(c01, c11), wxv));
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(wyInv)), _mm_mul_ps(bot, _mm_set1_ps(wy)));
+    __m128i r = _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f)));
+    r = _mm_packs_epi32(r, r);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
 }
 #endif
 
@@ -273,6 +297,51 @@ void DrawSpan(uint8_t* row, const Texture& tex, const KVQuadState& st, const Spa
     const int64_t xs = sp.xs, xe = sp.xe;
     Shade sh = flatShade;
     uint8_t* p = row + xs * (TBpp / 8);
+#if defined(__SSE2__)
+    if constexpr (Linear) {
+        // Positions and weights four pixels at a time; u and w still step pixel by pixel.
+        Taps4 tp;
+        alignas(16) float us[4], ws[4];
+        for (int64_t base = xs; base <= xe; base += 4) {
+            for (int k = 0; k < 4; ++k, u += du, w += dw) {
+                us[k] = u;
+                ws[k] = w;
+            }
+            LinearTaps4(us, ws, tw, th, wmax, hmax, tp);
+            const int count = static_cast<int>(std::min<int64_t>(4, xe - base + 1));
+            for (int k = 0; k < count; ++k, p += TBpp / 8) {
+                if (!flat) {
+                    const int64_t n = base + k - xs;
+                    auto ch = [&](int c) {
+                        const float f = sp.c[c] + sp.dc[c] * static_cast<float>(n);
+                        return static_cast<uint32_t>(std::clamp(std::lround(f), 0L, 255L));
+                    };
+                    sh.a = ch(0);
+                    sh.r = ch(1);
+                    sh.g = ch(2);
+                    sh.b = ch(3);
+                }
+                const uint8_t* ra = tdata + static_cast<size_t>(tp.ya[k]) * tpitch;
+                const uint8_t* rb = tdata + static_cast<size_t>(tp.yb[k]) * tpitch;
+                uint32_t c00 = RawAt<TBpp>(ra, tp.xa[k]), c10 = RawAt<TBpp>(ra, tp.xb[k]);
+                uint32_t c01 = RawAt<TBpp>(rb, tp.xa[k]), c11 = RawAt<TBpp>(rb, tp.xb[k]);
+                if (colorKey) {
+                    // The nearest texel decides; keyed neighbours take its colour.
+                    const bool right = tp.wx[k] >= 128;
+                    const uint32_t n = tp.wy[k] >= 128 ? (right ? c11 : c01) : (right ? c10 : c00);
+                    if ((n & keyMask) == key) continue;
+                    c00 = (c00 & keyMask) == key ? n : c00;
+                    c10 = (c10 & keyMask) == key ? n : c10;
+                    c01 = (c01 & keyMask) == key ? n : c01;
+                    c11 = (c11 & keyMask) == key ? n : c11;
+                }
+                const uint32_t t =
+                    Bilinear(argb(c00), argb(c10), argb(c01), argb(c11), tp.wxPair[k], tp.wyInv[k], tp.wyf[k]);
+                Put<TBpp, Blend>(p, t, sh, textureAlpha);
+            }
+        }
+    } else
+#endif
     for (int64_t ix = xs; ix <= xe; ++ix, u += du, w += dw, p += TBpp / 8) {
         if (!flat) {
             const int64_t n = ix - xs;
