@@ -296,6 +296,7 @@ void DrawSpan(uint8_t* row, const Texture& tex, const KVQuadState& st, const Spa
     const bool textureAlpha = st.textureAlpha;
     const int64_t xs = sp.xs, xe = sp.xe;
     Shade sh = flatShade;
+    if (!flat) sh.white = false;  // the channels change per pixel
     uint8_t* p = row + xs * (TBpp / 8);
 #if defined(__SSE2__)
     if constexpr (Linear) {
