@@ -2,6 +2,8 @@
 // round, unmasked and masked, beside memcpy of the same bytes and SDL2's blit of
 // the same pixels (without and with a colour key). Ratios are printed at the end.
 #include <SDL.h>
+#include "BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -162,32 +164,14 @@ BENCHMARK(BM_SdlBlitColorKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawImageMasked)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per round so the ratios come from this run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            // CPU time: the machine is shared, and every contender runs on one thread.
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        auto ratio = [this](const char* a, const char* b) {
-            auto ia = times_.find(a), ib = times_.find(b);
-            if (ia == times_.end() || ib == times_.end()) return;
-            std::cout << a << " / " << b << " = " << ia->second / ib->second << "\n";
-        };
-        std::cout << "\nratios of CPU time (lower is faster):\n";
-        ratio("BM_DrawImage", "BM_Memcpy");
-        ratio("BM_DrawImage", "BM_MemcpyRows");
-        ratio("BM_DrawImage", "BM_SdlBlit");
-        ratio("BM_DrawImageMasked", "BM_SdlBlitColorKey");
-        ratio("BM_DrawImageMasked", "BM_Memcpy");
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+void PrintRatios(const RatioReporter &reporter) {
+    std::printf("\nratios of CPU time (lower is faster):\n");
+    reporter.PrintRatio("BM_DrawImage", "BM_Memcpy");
+    reporter.PrintRatio("BM_DrawImage", "BM_MemcpyRows");
+    reporter.PrintRatio("BM_DrawImage", "BM_SdlBlit");
+    reporter.PrintRatio("BM_DrawImageMasked", "BM_SdlBlitColorKey");
+    reporter.PrintRatio("BM_DrawImageMasked", "BM_Memcpy");
+}
 
 }  // namespace
 
@@ -195,7 +179,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

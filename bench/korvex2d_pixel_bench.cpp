@@ -4,6 +4,8 @@
 // image (scale 100, angle 0; angle 30 with linear filtering) beside SDL2's software
 // renderer drawing the same textured quad with SDL_RenderCopyEx. Ratios at the end.
 #include <SDL.h>
+#include "BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -167,29 +169,13 @@ BENCHMARK(BM_Draw3DImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlRenderCopyExAngle30Linear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw3DImageAngle30Linear)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        auto ratio = [this](const char* a, const char* b) {
-            auto ia = times_.find(a), ib = times_.find(b);
-            if (ia == times_.end() || ib == times_.end()) return;
-            std::cout << a << " / " << b << " = " << ia->second / ib->second << "\n";
-        };
-        std::cout << "\nratios of CPU time (lower is faster; the 3D draws cover the same pixels per round):\n";
-        ratio("BM_WritePixelFast", "BM_MemcpyPointBytes");
-        ratio("BM_ReadPixelFastWhole", "BM_MemcpyWholeSurface");
-        ratio("BM_Draw3DImage", "BM_SdlRenderCopyEx");
-        ratio("BM_Draw3DImageAngle30Linear", "BM_SdlRenderCopyExAngle30Linear");
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+void PrintRatios(const RatioReporter &reporter) {
+    std::printf("\nratios of CPU time (lower is faster; the 3D draws cover the same pixels per round):\n");
+    reporter.PrintRatio("BM_WritePixelFast", "BM_MemcpyPointBytes");
+    reporter.PrintRatio("BM_ReadPixelFastWhole", "BM_MemcpyWholeSurface");
+    reporter.PrintRatio("BM_Draw3DImage", "BM_SdlRenderCopyEx");
+    reporter.PrintRatio("BM_Draw3DImageAngle30Linear", "BM_SdlRenderCopyExAngle30Linear");
+}
 
 }  // namespace
 
@@ -197,7 +183,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,11 +6,12 @@
 #include "core/CPTextReader.h"
 #include "core/CPTokenizer.h"
 
+#include "BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -121,21 +122,6 @@ BENCHMARK(TextReaderAndTokenizer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BaselineLoadAndMemchrLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(LoadAndTextReaderAndTokenizer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string &name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0.0 : it->second;
-  }
-
-private:
-  std::map<std::string, double> times_;
-};
 
 } // namespace
 
@@ -144,15 +130,10 @@ int main(int argc, char **argv) {
   Image();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char *ours, const char *base, const char *what) {
-    double o = reporter.Time(std::string(ours) + "/min_time:2.000");
-    double b = reporter.Time(std::string(base) + "/min_time:2.000");
-    if (o > 0 && b > 0)
-      std::printf("%s: %.2fx the memchr line split (target: at most 4x)\n", what, o / b);
-  };
-  std::printf("\n");
-  ratio("TextReaderAndTokenizer", "BaselineMemchrLines", "reader + tokenizer on the image in memory");
-  ratio("LoadAndTextReaderAndTokenizer", "BaselineLoadAndMemchrLines", "file load + reader + tokenizer");
+  const std::string t = "/min_time:2.000";
+  std::printf("\nratios of CPU time (target: at most 4x the memchr line split):\n");
+  reporter.PrintRatio("TextReaderAndTokenizer" + t, "BaselineMemchrLines" + t, "image in memory");
+  reporter.PrintRatio("LoadAndTextReaderAndTokenizer" + t, "BaselineLoadAndMemchrLines" + t, "file loaded first");
   std::remove(DataPath().c_str());
   return 0;
 }
