@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,19 @@ namespace {
 constexpr int kMaxScreenSide = 16384;
 
 }  // namespace
+
+// The display the environment names: SDL would otherwise fall back to its
+// off-screen driver when it cannot reach that display, and show nothing.
+void PreferNamedDisplay() {
+    const char* drv = std::getenv("SDL_VIDEODRIVER");
+    if (drv && *drv) return;
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if (x && *x)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else if (wl && *wl)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+}
 
 bool HeadlessRequested() {
     const char* h = std::getenv("KORVEX2D_HEADLESS");
@@ -36,16 +50,23 @@ int KVDisplay::Open(int width, int height, int depth, const std::string& title, 
 
     if (!HeadlessRequested()) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            videoInit_ = true;
+        PreferNamedDisplay();
+        // Reaching the display again soon after closing it fails now and then
+        // ("x11 not available"); a few tries get through.
+        for (int attempt = 0; attempt < 5 && !videoInit_; ++attempt) {
+            if (attempt > 0) SDL_Delay(100);
+            videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        if (videoInit_)
             window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                        SDL_WINDOW_SHOWN);
-            if (!window_) {
-                Close();
-                return 3;
-            }
-            SDL_ShowCursor(SDL_DISABLE);
+        if (!window_) {
+            // A display exists but shows nothing of ours: say so rather than draw unseen.
+            std::fprintf(stderr, "Korvex2DDll: no window: %s\n", SDL_GetError());
+            Close();
+            return 3;
         }
+        SDL_ShowCursor(SDL_DISABLE);
     }
 
     const KVPixelFormat format = Format();

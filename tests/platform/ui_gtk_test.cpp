@@ -2,6 +2,8 @@
 // thread while the dialog runs its modal loop on the main thread.
 #include "platform/PUI.h"
 
+#include "Capture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,17 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Capture(const std::string &command) {
-  std::string out;
-  if (FILE *p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p))
-      out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
 
 PDialogTemplate TestTemplate() {
   using K = PControlKind;

@@ -58,6 +58,22 @@ static uint32_t seen(uint32_t shown, uint32_t drawn, int depth) {
 
 #define CHECK_PIXEL(x, y, colour) CHECK_EQ(seen(at(&pic, wx + (x), wy + (y)), colour, depth), colour)
 
+/* The window with this exact title, or 0 after ten seconds. Polled rather than
+   --sync: xdotool gives up on the X error it gets when a window it is looking at
+   disappears, as SDL's short-lived helper windows do. */
+static long find_window(const char *title) {
+    char cmd[512], out[512];
+    snprintf(cmd, sizeof cmd,
+             "for i in $(seq 50); do id=$(xdotool search --name '^%s$' 2>/dev/null | head -n 1); "
+             "[ -n \"$id\" ] && echo $id && exit 0; sleep 0.2; done; exit 1", title);
+    if (run(cmd, out, sizeof out) == 0) return atol(out);
+    /* What the screen holds instead, for the failure report. */
+    char tree[4096];
+    run("xwininfo -root -tree 2>&1 | head -n 30", tree, sizeof tree);
+    fprintf(stderr, "no window named \"%s\"; the screen holds:\n%s", title, tree);
+    return 0;
+}
+
 static void fill(int x, int y, int w, int h, int r, int g, int b) {
     kv("ClsColorKV", 3, r, g, b);
     kv("ClsKV", 4, x, y, w, h);
@@ -68,13 +84,7 @@ static void show_in_window(int depth) {
     snprintf(title, sizeof title, "Korvex2D gui test %d %d", depth, (int)getpid());
     CHECK_EQ(kv_graphics(320, 240, depth, title, ""), 1);
 
-    /* Polled rather than --sync: xdotool gives up on the X error it gets when a
-       window it is looking at disappears, as SDL's short-lived helper windows do. */
-    snprintf(cmd, sizeof cmd,
-             "for i in $(seq 50); do id=$(xdotool search --name '^%s$' 2>/dev/null | head -n 1); "
-             "[ -n \"$id\" ] && echo $id && exit 0; sleep 0.2; done; exit 1", title);
-    CHECK_EQ(run(cmd, out, sizeof out), 0);
-    long window = atol(out);
+    long window = find_window(title);
     CHECK(window > 0);
     snprintf(cmd, sizeof cmd, "xdotool getwindowgeometry --shell %ld", window);
     run(cmd, out, sizeof out);
@@ -127,13 +137,14 @@ static void show_in_window(int depth) {
 
 /* The real mouse: clicks in the window reach the device buffer as presses and releases. */
 static void mouse_in_window(void) {
-    char title[64], cmd[256], out[512];
+    char title[64], cmd[512], out[512];
     snprintf(title, sizeof title, "Korvex2D gui mouse %d", (int)getpid());
     CHECK_EQ(kv_graphics(320, 240, 32, title, ""), 1);
     kv("UnlockKorvexMouseKV", 0);
-    snprintf(cmd, sizeof cmd, "timeout 10 xdotool search --sync --name '^%s$' | head -n 1", title);
-    CHECK_EQ(run(cmd, out, sizeof out), 0);
-    long window = atol(out);
+    long window = find_window(title);
+    CHECK(window > 0);
+    /* Lets the new window settle (mapped, pointer inside) before input goes to it. */
+    usleep(500000);
     int32_t h[2] = {-1, -1};
     snprintf(cmd, sizeof cmd, "xdotool mousemove --window %ld 100 100", window);
     CHECK_EQ(run(cmd, out, sizeof out), 0);
@@ -143,7 +154,7 @@ static void mouse_in_window(void) {
     }
     snprintf(cmd, sizeof cmd, "xdotool click --window %ld 1 sleep 0.2 click --window %ld 3", window, window);
     CHECK_EQ(run(cmd, out, sizeof out), 0);
-    usleep(300000);
+    usleep(1000000);
     CHECK_EQ(kv_call("MouseHitKV", NULL, h), 4);
     CHECK_EQ(h[0], 1);
     CHECK_EQ(h[1], 1);

@@ -2,6 +2,8 @@
 // local server, the screen is captured and "Start Game" is clicked.
 #include "launcher_process.h"
 
+#include "Capture.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
@@ -90,17 +92,6 @@ private:
   std::mutex mutex_;
   std::vector<std::string> paths_;
 };
-
-std::string Capture(const std::string &command) {
-  std::string out;
-  if (FILE *p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p))
-      out += buf;
-    ::pclose(p);
-  }
-  return out;
-}
 
 struct Screen {
   int width = 0, height = 0;
