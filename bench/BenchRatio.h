@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,3 +33,15 @@ public:
 private:
   std::map<std::string, double> times_;
 };
+
+// The whole of a benchmark program's main: runs what the command line picks,
+// then prints the ratios asked for.
+inline int RunBenchmarksWithRatios(int argc, char **argv,
+                                   const std::function<void(const RatioReporter &)> &printRatios) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

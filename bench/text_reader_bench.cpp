@@ -126,14 +126,13 @@ BENCHMARK(LoadAndTextReaderAndTokenizer)->Unit(benchmark::kMillisecond)->MinTime
 } // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  Image();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string t = "/min_time:2.000";
-  std::printf("\nratios of CPU time (target: at most 4x the memchr line split):\n");
-  reporter.PrintRatio("TextReaderAndTokenizer" + t, "BaselineMemchrLines" + t, "image in memory");
-  reporter.PrintRatio("LoadAndTextReaderAndTokenizer" + t, "BaselineLoadAndMemchrLines" + t, "file loaded first");
+  int status = RunBenchmarksWithRatios(argc, argv, [](const RatioReporter &reporter) {
+    const std::string t = "/min_time:2.000";
+    std::printf("\nratios of CPU time (target: at most 4x the memchr line split):\n");
+    reporter.PrintRatio("TextReaderAndTokenizer" + t, "BaselineMemchrLines" + t, "image in memory");
+    reporter.PrintRatio("LoadAndTextReaderAndTokenizer" + t, "BaselineLoadAndMemchrLines" + t,
+                        "file loaded first");
+  });
   std::remove(DataPath().c_str());
-  return 0;
+  return status;
 }

@@ -74,7 +74,7 @@ int TextKV(const void* in, int, void*) {
     if (!L.font) {
         // The context's default font.
         auto f = std::make_unique<KVFont>();
-        if (!f->Open(KVFontSpec{})) return 1;
+        if (!f->Open(KVFontRequest{})) return 1;
         f->Draw(*t, x, y, text, L.textColor);
         return 1;
     }
@@ -84,16 +84,16 @@ int TextKV(const void* in, int, void*) {
 
 int SetFontKV(const void* in, int, void*) {
     KVParams p(in);
-    KVFontSpec spec;
-    spec.height = p.Int();
+    KVFontRequest request;
+    request.height = p.Int();
     const int32_t weight = p.Int();
-    spec.weight = weight == 0 ? 200 : weight == 1 ? 700 : 0;
-    spec.italic = p.Int() != 0;
-    spec.underline = p.Int() != 0;
-    spec.face = p.Str();
+    request.weight = weight == 0 ? 200 : weight == 1 ? 700 : 0;
+    request.italic = p.Int() != 0;
+    request.underline = p.Int() != 0;
+    request.face = p.Str();
     KVLibrary& L = Lib();
     auto f = std::make_unique<KVFont>();
-    if (f->Open(spec)) L.font = std::move(f);
+    if (f->Open(request)) L.font = std::move(f);
     else L.font.reset();
     return 1;
 }

@@ -74,25 +74,25 @@ KVFont::~KVFont() {
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
 }
 
-bool KVFont::Open(const KVFontSpec& spec) {
-    spec_ = spec;
+bool KVFont::Open(const KVFontRequest& request) {
+    request_ = request;
     FT_Library lib = FreeType();
     if (!lib) return false;
-    const int weight = GdiWeight(spec.weight);
+    const int weight = GdiWeight(request.weight);
     int foundWeight = 400;
     bool foundItalic = false;
-    file_ = FindFontFile(spec.face, weight, spec.italic, foundWeight, foundItalic);
+    file_ = FindFontFile(request.face, weight, request.italic, foundWeight, foundItalic);
     if (file_.empty()) return false;
     FT_Face face = nullptr;
     if (FT_New_Face(lib, file_.c_str(), 0, &face) != 0) return false;
     face_ = face;
     // GDI heights: positive is the cell (ascent + descent), negative the character height.
-    int64_t h = spec.height == 0 ? 16 : std::llabs(static_cast<int64_t>(spec.height));
+    int64_t h = request.height == 0 ? 16 : std::llabs(static_cast<int64_t>(request.height));
     h = std::min<int64_t>(h, 2048);
     // Fractional sizes keep a positive height's cell exact.
     double em = static_cast<double>(h);
     double ascent = em * face->ascender / std::max<double>(face->units_per_EM, 1);
-    if (spec.height >= 0) {
+    if (request.height >= 0) {
         const double cellUnits = static_cast<double>(face->ascender - face->descender);
         if (cellUnits > 0) {
             em = h * face->units_per_EM / cellUnits;
@@ -103,7 +103,7 @@ bool KVFont::Open(const KVFontSpec& spec) {
     ascent_ = static_cast<int>(std::lround(ascent));
     // A face that is not as heavy or light as asked is thickened or thinned, as GDI simulates bold.
     embolden_ = static_cast<long>(std::lround((weight - foundWeight) / 300.0 * em * 64.0 / 24.0));
-    shear_ = spec.italic && !foundItalic;
+    shear_ = request.italic && !foundItalic;
     return true;
 }
 
@@ -137,7 +137,7 @@ void KVFont::Draw(KVSurface& s, int x, int y, const std::string& text, uint32_t 
         }
         penX += (g->advance.x + (embolden_ > 0 ? embolden_ : 0)) >> 6;
     }
-    if (spec_.underline && penX > x) {
+    if (request_.underline && penX > x) {
         int thick = std::max(1, static_cast<int>(FT_MulFix(face->underline_thickness, face->size->metrics.y_scale) >> 6));
         int64_t uy = baseline - (FT_MulFix(face->underline_position, face->size->metrics.y_scale) >> 6);
         for (int t = 0; t < thick; ++t)
