@@ -38,6 +38,20 @@ void PutColor(uint8_t* p, int bpp, int format16, int32_t r, int32_t g, int32_t b
     }
 }
 
+// 0 for a point of the current target, else the code both pixel commands
+// give: against the screen for the buffers, against the image for images.
+int CheckPoint(const KVLibrary& L, const KVSurface& t, int32_t x, int32_t y) {
+    if (L.bufferKind != 3) {
+        if (x < 0 || x >= L.display.Width()) return -1;
+        if (y < 0 || y >= L.display.Height()) return -2;
+        return 0;
+    }
+    if (t.IsTexture()) return -3;
+    if (x < 0 || x >= t.Width()) return -4;
+    if (y < 0 || y >= t.Height()) return -5;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,14 +62,7 @@ int ReadPixelKV(const void* in, int, void* out) {
     KVLibrary& L = Lib();
     KVSurface* t = L.Target();
     if (!t) return -6;
-    if (L.bufferKind != 3) {
-        if (x < 0 || x >= L.display.Width()) return -1;
-        if (y < 0 || y >= L.display.Height()) return -2;
-    } else {
-        if (t->IsTexture()) return -3;
-        if (x < 0 || x >= t->Width()) return -4;
-        if (y < 0 || y >= t->Height()) return -5;
-    }
+    if (const int refused = CheckPoint(L, *t, x, y)) return refused;
     if (out) std::memcpy(out, t->Row(y) + static_cast<size_t>(x) * t->BytesPerPixel(), t->BytesPerPixel());
     return t->Bpp();
 }
@@ -99,14 +106,7 @@ int WritePixelKV(const void* in, int, void*) {
     KVLibrary& L = Lib();
     KVSurface* t = L.Target();
     if (!t) return -7;
-    if (L.bufferKind != 3) {
-        if (x < 0 || x >= L.display.Width()) return -1;
-        if (y < 0 || y >= L.display.Height()) return -2;
-    } else {
-        if (t->IsTexture()) return -3;
-        if (x < 0 || x >= t->Width()) return -4;
-        if (y < 0 || y >= t->Height()) return -5;
-    }
+    if (const int refused = CheckPoint(L, *t, x, y)) return refused;
     PutColor(t->Row(y) + static_cast<size_t>(x) * t->BytesPerPixel(), t->Bpp(), L.format16, r, g, b, 255);
     return 0;
 }
