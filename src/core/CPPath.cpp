@@ -1,5 +1,7 @@
 #include "core/CPPath.h"
 
+#include "core/CPLog.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <strings.h>
@@ -75,6 +77,13 @@ std::string Resolve(const std::string &gamePath, bool createFolders) {
 std::string ResolvePath(const std::string &gamePath) { return Resolve(gamePath, false); }
 
 std::string ResolvePathForWrite(const std::string &gamePath) { return Resolve(gamePath, true); }
+
+bool AcceptScriptFileName(const char *what, const std::string &name) {
+  if (IsPlainFileName(name))
+    return true;
+  GetLog().Print(0, "%s: file name refused: %s\n", what, name.c_str());
+  return false;
+}
 
 bool IsPlainFileName(const std::string &name) {
   if (name.empty() || name == "." || name == "..")

@@ -15,3 +15,7 @@ std::string ResolvePathForWrite(const std::string &gamePath);
 // A plain file name as scripts may pass it: not empty, no separator, not "."
 // or "..", no NUL. Names that fail stay out of the file system entirely.
 bool IsPlainFileName(const std::string &name);
+
+// IsPlainFileName for a name a script passed to the operation `what`: a
+// refused name is written to the log.
+bool AcceptScriptFileName(const char *what, const std::string &name);

@@ -229,10 +229,8 @@ std::vector<std::string> Fields(const std::string &line) {
 
 bool CPGameData::LoadMissionInfo(const std::string &fileName) {
   missions_.clear();
-  if (!IsPlainFileName(fileName)) {
-    GetLog().Print(0, "Mission file name refused: %s\n", fileName.c_str());
+  if (!AcceptScriptFileName("LoadMissionInfo", fileName))
     return false;
-  }
   CPFileReader file("Data\\Levels\\" + fileName, false);
   if (FAILED(file.Load()))
     return false;

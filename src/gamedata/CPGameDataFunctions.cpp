@@ -229,10 +229,8 @@ int LoadActions(lua_State *L) {
   CPInputManager *input = Input();
   if (!input || !name)
     return 0;
-  if (!IsPlainFileName(name)) {
-    GetLog().Print(0, "LoadActions: file name refused: %s\n", name);
+  if (!AcceptScriptFileName("LoadActions", name))
     return 0;
-  }
   input->LoadActions(name);
   return 0;
 }

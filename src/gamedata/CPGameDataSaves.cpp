@@ -36,13 +36,6 @@ bool IsEarlier(const PLocalTime &a, const PLocalTime &b) {
          std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second, b.milliseconds);
 }
 
-bool RefuseName(const char *what, const std::string &name) {
-  if (IsPlainFileName(name))
-    return false;
-  GetLog().Print(0, "%s: file name refused: %s\n", what, name.c_str());
-  return true;
-}
-
 } // namespace
 
 void CPGameData::WriteSave(const std::string &fileName) const {
@@ -108,7 +101,7 @@ void CPGameData::SaveGame() {
 }
 
 void CPGameData::LoadGame(const std::string &fileName) {
-  if (RefuseName("LoadGame", fileName))
+  if (!AcceptScriptFileName("LoadGame", fileName))
     return;
   CPFileReader file("DATA\\Saves\\" + fileName, false);
   if (FAILED(file.Load()) || file.Size() == 0)
@@ -155,7 +148,7 @@ std::vector<std::string> CPGameData::GetSaves() const {
 }
 
 void CPGameData::DeleteSave(const std::string &fileName) {
-  if (RefuseName("DeleteSave", fileName))
+  if (!AcceptScriptFileName("DeleteSave", fileName))
     return;
   CPFileWriter writer("data\\saves\\" + fileName, false);
   if (FAILED(writer.Save()))
