@@ -48,7 +48,6 @@ bool Contains(std::string_view s, const char *pair) { return s.find(pair) != std
 } // namespace
 
 bool CPTextReader::ReadLine(std::string &line) {
-  line.clear();
   for (;;) {
     std::string_view raw;
     if (pos_ < size_) {
