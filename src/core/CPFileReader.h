@@ -9,6 +9,12 @@
 // Reads a whole file into memory (from disk, else from a registered package),
 // optionally unscrambling it, then serves typed little-endian reads. Reads
 // past the end stop at the end and give zeros.
+// Opens a file of the file system (a resolved path) for reading when it is a
+// regular file, checked on the opened descriptor; a folder, FIFO or device is
+// refused, and opening a FIFO never blocks. -1 with the reason in `why`
+// otherwise; `why` is empty when the file does not exist.
+int OpenRegularFile(const std::string &path, std::string &why);
+
 class CPFileReader {
 public:
   CPFileReader(const std::string &path, bool scrambled);

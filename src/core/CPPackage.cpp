@@ -3,7 +3,11 @@
 #include "core/CPPath.h"
 #include "core/CPScrambler.h"
 
-#include <cstdio>
+#include "core/CPFileReader.h"
+
+#include <cerrno>
+#include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,16 +35,26 @@ bool LoadFromPackages(const std::string &lowerPath, std::string &image) {
     auto hit = package.index.find(lowerPath);
     if (hit == package.index.end())
       continue;
-    std::FILE *f = std::fopen(ResolvePath(package.path).c_str(), "rb");
-    if (!f)
+    std::string why;
+    int fd = OpenRegularFile(ResolvePath(package.path), why);
+    if (fd < 0)
       continue;
     const CPPackageEntry &entry = hit->second;
-    bool ok = std::fseek(f, static_cast<long>(entry.offset), SEEK_SET) == 0;
-    if (ok) {
+    bool ok = true;
+    try {
       image.resize(entry.size);
-      ok = std::fread(image.data(), 1, entry.size, f) == entry.size;
+    } catch (const std::bad_alloc &) {
+      ok = false;
     }
-    std::fclose(f);
+    std::size_t done = 0;
+    while (ok && done < image.size()) {
+      ssize_t n = ::pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(entry.offset + done));
+      if (n < 0 && errno == EINTR)
+        continue;
+      ok = n > 0;
+      done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ::close(fd);
     if (!ok) {
       image.clear();
       return false;

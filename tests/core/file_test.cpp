@@ -2,6 +2,7 @@
 
 #include "core/CPFileReader.h"
 #include "core/CPFileWriter.h"
+#include "core/CPLog.h"
 #include "core/CPPackage.h"
 #include "core/CPPath.h"
 #include "core/CPScrambler.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Scrambler, KeyFollowsItsDocumentedRule) {
   std::uint32_t s = 0x56454C42;
@@ -112,6 +115,33 @@ TEST(FileStreams, MissingAndEmptyFiles) {
   CPFileReader empty("EMPTY.TXT", false);
   EXPECT_EQ(empty.Load(), S_OK);
   EXPECT_EQ(empty.Size(), 0u);
+}
+
+// A folder or FIFO where a data file belongs reads as missing, with a line in
+// the log naming it; the FIFO must not block (the alarm ends a hung test).
+TEST(FileStreams, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  std::filesystem::create_directories("Data/config.cfg");
+  ASSERT_EQ(::mkfifo("Data/fifo.dat", 0600), 0);
+  std::filesystem::create_directory_symlink("config.cfg", "Data/link.cfg");
+  std::vector<std::string> logged;
+  GetLog().SetListener([&](int, const std::string &text) { logged.push_back(text); });
+  for (const char *path : {"DATA\\config.cfg", "data\\FIFO.dat", "data\\link.cfg"}) {
+    SCOPED_TRACE(path);
+    logged.clear();
+    ::alarm(10);
+    CPFileReader r(path, false);
+    EXPECT_EQ(r.Load(), E_FAIL);
+    ::alarm(0);
+    EXPECT_EQ(r.Size(), 0u);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(ResolvePath(path)), std::string::npos) << logged[0];
+  }
+  logged.clear();
+  CPFileReader missing("Data\\none.cfg", false);
+  EXPECT_EQ(missing.Load(), E_FAIL);
+  EXPECT_TRUE(logged.empty()) << "a missing file is normal";
+  GetLog().SetListener(nullptr);
 }
 
 TEST(FileStreams, PackagesServeFilesMissingOnDisk) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -33,8 +34,9 @@ protected:
     TempDir::Write(dir.Path() / "Data" / "Scripts" / "list.dat", text);
   }
 
+  // A run that hangs is ended after a while and reads as status 124.
   Result Run(const std::vector<std::string> &args) {
-    std::string command = Quote(VELBROOK_RUN);
+    std::string command = "timeout -s KILL 60 " + Quote(VELBROOK_RUN);
     for (const std::string &a : args)
       command += " " + Quote(a);
     auto out = dir.Path() / ".out", err = dir.Path() / ".err";
@@ -42,6 +44,8 @@ protected:
     int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (r.status == 128 + 9)
+      r.status = 124;
     r.out = TempDir::Read(out);
     r.err = TempDir::Read(err);
     std::filesystem::remove(out);
@@ -158,5 +162,50 @@ TEST_F(RunnerTest, TheSampleGameRuns) {
             std::string::npos)
       << r.out;
 }
+
+} // namespace
+
+namespace {
+
+// Every data file the start-up and the scripts read, replaced by a folder or
+// by a FIFO: each reads as missing, said in the log, and the run goes on.
+class OddDataFilesTest : public RunnerTest, public ::testing::WithParamInterface<bool> {
+protected:
+  void Replace(const std::string &path) {
+    auto p = dir.Path() / path;
+    std::filesystem::create_directories(p.parent_path());
+    if (GetParam())
+      ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+    else
+      std::filesystem::create_directories(p);
+  }
+};
+
+TEST_P(OddDataFilesTest, ReadAsMissing) {
+  Script("probe", R"LUA(
+    LoadGame("save0.sav")
+    local n, names = GetSaves()
+    print("probe: " .. n .. " saves, profile '" .. GetProfileName() .. "'")
+  )LUA");
+  List("probe t_system\n");
+  for (const char *path : {"config.cfg", "Data/strings.txt", "Data/shop.txt", "Data/scores.dat",
+                           "Data/Saves/save0.sav", "Data/Saves/save3.sav"})
+    Replace(path);
+  Result r = Run({"probe"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "probe: 6 saves, profile ''\n");
+  for (const char *path : {"config.cfg", "Data/strings.txt", "Data/shop.txt", "Data/scores.dat",
+                           "Data/Saves/save0.sav", "Data/Saves/save3.sav"})
+    EXPECT_NE(r.err.find(std::string(path) + ": "), std::string::npos) << path << "\n" << r.err;
+
+  std::filesystem::remove(dir.Path() / "Data" / "Scripts" / "list.dat");
+  Replace("Data/Scripts/list.dat");
+  r = Run({"probe"});
+  EXPECT_EQ(r.status, 2) << "no script list: the script is unknown\n" << r.err;
+  EXPECT_NE(r.err.find("Data/Scripts/list.dat: "), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderAndFifo, OddDataFilesTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Fifo" : "Folder"; });
 
 } // namespace
