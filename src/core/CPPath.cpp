@@ -2,6 +2,7 @@
 
 #include "core/CPLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <strings.h>
@@ -15,21 +16,64 @@ bool Exists(const std::string &path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Finds an entry of folder whose name equals name ignoring ASCII case.
-bool FindFolded(const std::string &folder, const std::string &name, std::string &found) {
+std::string Join(const std::string &folder, const std::string &name) {
+  if (folder.empty())
+    return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The entries of folder whose names equal name ignoring ASCII case, in byte
+// order, whatever order the listing gives.
+std::vector<std::string> FoldedMatches(const std::string &folder, const std::string &name) {
+  std::vector<std::string> found;
   DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir)
-    return false;
-  bool ok = false;
-  while (struct dirent *e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      ok = true;
-      break;
-    }
-  }
+    return found;
+  while (struct dirent *e = ::readdir(dir))
+    if (::strcasecmp(e->d_name, name.c_str()) == 0)
+      found.emplace_back(e->d_name);
   ::closedir(dir);
-  return ok;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+struct Match {
+  std::string path;
+  std::size_t existing = 0; // how many components, from the first, exist
+};
+
+// When letter case alone tells entries apart ("Data" beside "DATA"), the one
+// in which more of the rest of the path exists wins, the exact name on a tie:
+// a read finds what is there, and a write goes where that read will look.
+Match ResolveFrom(const std::string &folder, const std::vector<std::string> &parts, std::size_t i) {
+  if (i == parts.size())
+    return {folder, 0};
+  const std::string &part = parts[i];
+  std::vector<std::string> names;
+  if (part == ".." || Exists(Join(folder, part)))
+    names.push_back(part);
+  if (part != "..")
+    for (std::string &name : FoldedMatches(folder, part))
+      if (name != part)
+        names.push_back(std::move(name));
+  if (names.empty()) {
+    std::string path = folder;
+    for (std::size_t k = i; k < parts.size(); ++k)
+      path = Join(path, parts[k]);
+    return {path, 0};
+  }
+  Match best;
+  bool first = true;
+  for (const std::string &name : names) {
+    Match m = ResolveFrom(Join(folder, name), parts, i + 1);
+    m.existing += 1;
+    if (first || m.existing > best.existing)
+      best = std::move(m);
+    first = false;
+    if (best.existing == parts.size() - i)
+      break;
+  }
+  return best;
 }
 
 std::string Resolve(const std::string &gamePath, bool createFolders) {
@@ -48,25 +92,19 @@ std::string Resolve(const std::string &gamePath, bool createFolders) {
       parts.push_back(part);
     start = slash + 1;
   }
-  std::string result = (!p.empty() && p[0] == '/') ? "/" : "";
-  bool missing = false; // once a component is missing, the rest are too
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string &part = parts[i];
-    std::string folder = result.empty() ? "" : result;
-    std::string joined = folder.empty() ? part : (folder.back() == '/' ? folder + part : folder + "/" + part);
-    if (!missing && part != ".." && !Exists(joined)) {
-      std::string found;
-      if (FindFolded(folder.empty() ? "." : folder, part, found))
-        joined = folder.empty() ? found : (folder.back() == '/' ? folder + found : folder + "/" + found);
-      else
-        missing = true;
-    }
-    result = joined;
-    if (createFolders && i + 1 < parts.size() && !Exists(result)) {
-      if (::mkdir(result.c_str(), 0777) != 0 && errno != EEXIST)
-        createFolders = false; // the open that follows reports the failure
-      else
-        missing = false;
+  const std::string root = (!p.empty() && p[0] == '/') ? "/" : "";
+  std::string exact = root;
+  for (const std::string &part : parts)
+    exact = Join(exact, part);
+  // The common case: the path exists exactly as written.
+  std::string result = !parts.empty() && Exists(exact) ? exact : ResolveFrom(root, parts, 0).path;
+  if (createFolders) {
+    std::size_t slash = result.find('/', root.size());
+    while (slash != std::string::npos) {
+      std::string folder = result.substr(0, slash);
+      if (!folder.empty() && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        break; // the open that follows reports the failure
+      slash = result.find('/', slash + 1);
     }
   }
   return result;

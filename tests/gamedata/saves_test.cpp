@@ -1,6 +1,9 @@
 #include "GameDataFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -211,5 +214,116 @@ TEST_F(SavesTest, BestTimeAttackOfTheCurrentLevel) {
     assert(m == 0 and s == 0 and h == 0)
   )LUA");
 }
+
+} // namespace
+
+namespace {
+
+// A game folder holding "Data" and a folder whose name differs only in letter
+// case, made in either order on a tmpfs (which lists entries in an order that
+// follows their making); one old save lies in one of the two.
+struct TwinCase {
+  const char *twin;
+  bool twinFirst;
+  bool oldSaveInTwin;
+};
+
+void PrintTo(const TwinCase &c, std::ostream *os) {
+  *os << c.twin << (c.twinFirst ? " made first" : " made last") << (c.oldSaveInTwin ? ", holds the save" : "");
+}
+
+class CaseTwinTest : public ::testing::TestWithParam<TwinCase> {
+protected:
+  static std::string TmpfsBase() {
+    const char *shm = "/dev/shm";
+    return ::access(shm, W_OK) == 0 ? shm : std::filesystem::temp_directory_path().string();
+  }
+  void SetUp() override {
+    const TwinCase &c = GetParam();
+    for (const char *name : c.twinFirst ? std::vector<const char *>{c.twin, "Data"}
+                                        : std::vector<const char *>{"Data", c.twin})
+      std::filesystem::create_directories(dir.Path() / name / "Textures");
+    Bytes old;
+    old.Str("old").Str("p").Raw(std::string(16, '\0').data(), 16).Int(0).Int(0);
+    TempDir::Write(dir.Path() / (c.oldSaveInTwin ? c.twin : "Data") / "Saves" / "save1.sav", old.b);
+  }
+
+  // Every save file in the game folder, wherever it lies.
+  std::vector<std::filesystem::path> SaveFiles() const {
+    std::vector<std::filesystem::path> found;
+    for (auto &e : std::filesystem::recursive_directory_iterator(dir.Path()))
+      if (e.path().extension() == ".sav")
+        found.push_back(std::filesystem::relative(e.path(), dir.Path()));
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::string oldTmp_ = [] {
+    const char *t = std::getenv("TMPDIR");
+    std::string old = t ? t : "";
+    ::setenv("TMPDIR", TmpfsBase().c_str(), 1);
+    return old;
+  }();
+  TempDir dir;
+  CPGameData data;
+  ~CaseTwinTest() override {
+    if (oldTmp_.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", oldTmp_.c_str(), 1);
+  }
+};
+
+TEST_P(CaseTwinTest, SavesListLoadAndDeleteInOneFolder) {
+  const std::string savesFolder = GetParam().oldSaveInTwin ? GetParam().twin : "Data";
+  EXPECT_EQ(data.GetSaves()[1], "old");
+
+  data.SetProfileName("new");
+  data.SaveGame();
+  EXPECT_EQ(data.currentSlot, 0);
+  std::vector<std::string> names = data.GetSaves();
+  EXPECT_EQ(names[0], "new");
+  EXPECT_EQ(names[1], "old");
+
+  data.DeleteSave("save1.sav");
+  data.DeleteSave("save4.sav");
+  names = data.GetSaves();
+  EXPECT_EQ(names[1], "");
+  EXPECT_EQ(names[4], "");
+
+  const std::vector<std::filesystem::path> expected = {savesFolder + "/Saves/save0.sav",
+                                                       savesFolder + "/Saves/save1.sav",
+                                                       savesFolder + "/Saves/save4.sav"};
+  EXPECT_EQ(SaveFiles(), expected);
+
+  data.SetProfileName("other");
+  data.LoadGame("save0.sav");
+  EXPECT_EQ(data.profileName, "new");
+}
+
+TEST_P(CaseTwinTest, ANewSavesFolderIsFoundAgainWhicheverListsFirst) {
+  std::filesystem::remove_all(dir.Path() / GetParam().twin / "Saves");
+  std::filesystem::remove_all(dir.Path() / "Data" / "Saves");
+  data.SetProfileName("new");
+  data.SaveGame();
+  data.DeleteSave("save2.sav");
+  std::vector<std::filesystem::path> files = SaveFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].parent_path(), files[1].parent_path()) << files[0] << " " << files[1];
+  // The writer's own spelling wins a tie; without it, byte order decides.
+  const std::string twin = GetParam().twin;
+  EXPECT_EQ(files[0].parent_path().parent_path(), twin == "DATA" ? "DATA" : "Data");
+  EXPECT_EQ(data.GetSaves()[0], "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothOrders, CaseTwinTest,
+    ::testing::Values(TwinCase{"DATA", false, false}, TwinCase{"DATA", true, false}, TwinCase{"DATA", false, true},
+                      TwinCase{"DATA", true, true}, TwinCase{"data", false, false}, TwinCase{"data", true, false},
+                      TwinCase{"data", false, true}, TwinCase{"data", true, true}),
+    [](const auto &info) {
+      return std::string(info.param.twin) + (info.param.twinFirst ? "MadeFirst" : "MadeLast") +
+             (info.param.oldSaveInTwin ? "HoldsTheSave" : "Empty");
+    });
 
 } // namespace
