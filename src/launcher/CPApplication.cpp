@@ -47,7 +47,8 @@ void CPApplication::Run() {
   std::string target = TargetFor(result);
   std::string why;
   // Nothing here can stop the launcher from ending normally; the player is told.
-  if (!ShellOpen(target, &why))
+  bool started = target == GameExecutable() ? ShellStart(target, &why) : ShellOpen(target, &why);
+  if (!started)
     std::fprintf(stderr, "launcher: could not start %s: %s\n", target.c_str(), why.c_str());
 }
 

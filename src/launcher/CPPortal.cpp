@@ -6,24 +6,37 @@
 
 namespace {
 
-// Letters, digits, dots, dashes and one optional port: nothing that could
-// change the path or scheme of the addresses built from it.
-bool IsHost(const std::string &host) {
-  if (host.empty() || host.size() > 253 || host[0] == '-' || host[0] == '.')
+// Dot-separated labels of letters, digits and inner dashes, and an optional
+// port from 1 to 65535: nothing that could change the path or scheme of the
+// addresses built from it.
+bool IsHost(const std::string &text) {
+  std::size_t colon = text.find(':');
+  const std::string host = text.substr(0, colon);
+  if (host.empty() || host.size() > 253)
     return false;
-  std::size_t colon = host.find(':');
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(host[i]);
-    if (i == colon)
-      continue;
-    if (colon != std::string::npos && i > colon) {
-      if (!std::isdigit(c))
-        return false;
-    } else if (!std::isalnum(c) && c != '.' && c != '-') {
+  std::size_t start = 0;
+  while (start <= host.size()) {
+    std::size_t dot = host.find('.', start);
+    if (dot == std::string::npos)
+      dot = host.size();
+    const std::string label = host.substr(start, dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
       return false;
-    }
+    for (char c : label)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+        return false;
+    start = dot + 1;
   }
-  return colon == std::string::npos || (colon > 0 && colon + 1 < host.size() && host.size() - colon <= 6);
+  if (colon == std::string::npos)
+    return true;
+  const std::string port = text.substr(colon + 1);
+  if (port.empty() || port.size() > 5)
+    return false;
+  for (char c : port)
+    if (!std::isdigit(static_cast<unsigned char>(c)))
+      return false;
+  const long value = std::strtol(port.c_str(), nullptr, 10);
+  return value >= 1 && value <= 65535;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/PShell.h"
 
+#include "core/CPFileReader.h"
 #include "core/CPPath.h"
 #include "core/CPStringUtils.h"
 
@@ -98,6 +99,27 @@ bool OpenWithOpener(const std::string &what, std::string &why) {
   return Spawn({"xdg-open", what}, why);
 }
 
+// Why the file at path (resolved) cannot be started as a program, or "" when
+// it can; `windows` tells whether it is a Windows program.
+std::string WhyNotAProgram(const std::string &path, bool &windows) {
+  windows = false;
+  std::string why;
+  int fd = OpenRegularFile(path, why);
+  if (fd < 0)
+    return why.empty() ? "no such file" : why;
+  char magic[2] = {};
+  ssize_t got;
+  while ((got = ::read(fd, magic, sizeof magic)) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  if (got <= 0)
+    return "the file is empty";
+  windows = got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+  if (!windows && ::access(path.c_str(), X_OK) != 0)
+    return "not a program (neither executable nor a Windows program)";
+  return {};
+}
+
 class SystemShell : public PShell {
 public:
   bool Open(const std::string &target, std::string &why) override {
@@ -108,33 +130,42 @@ public:
     if (IsAddress(target))
       return OpenWithOpener(target, why);
 
-    std::string path = ResolvePath(target);
+    std::string path = LocalPath(target);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       why = path + ": " + std::strerror(errno);
       return false;
     }
-    // A relative path must not be looked up on PATH.
-    if (path.find('/') == std::string::npos)
-      path = "./" + path;
     if (S_ISDIR(st.st_mode))
       return OpenWithOpener(path, why);
-
-    char magic[2] = {};
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-      std::size_t got = std::fread(magic, 1, sizeof magic, f);
-      std::fclose(f);
-      if (got == 2 && magic[0] == 'M' && magic[1] == 'Z') {
-        if (!OnPath("wine")) {
-          why = path + " is a Windows program and wine is not on the PATH";
-          return false;
-        }
-        return Spawn({"wine", path}, why);
-      }
-    }
-    if (::access(path.c_str(), X_OK) == 0)
-      return Spawn({path}, why);
+    bool windows = false;
+    if (!S_ISREG(st.st_mode) || WhyNotAProgram(path, windows).empty())
+      return Start(target, why);
     return OpenWithOpener(path, why);
+  }
+
+  bool Start(const std::string &program, std::string &why) override {
+    std::string path = LocalPath(program);
+    bool windows = false;
+    std::string reason = WhyNotAProgram(path, windows);
+    if (!reason.empty()) {
+      why = reason;
+      return false;
+    }
+    if (!windows)
+      return Spawn({path}, why);
+    if (!OnPath("wine")) {
+      why = "a Windows program, and wine is not on the PATH";
+      return false;
+    }
+    return Spawn({"wine", path}, why);
+  }
+
+private:
+  // A relative path must not be looked up on PATH.
+  static std::string LocalPath(const std::string &target) {
+    std::string path = ResolvePath(target);
+    return path.find('/') == std::string::npos ? "./" + path : path;
   }
 };
 
@@ -182,6 +213,14 @@ bool IsWebAddress(const std::string &target) {
 bool ShellOpen(const std::string &target, std::string *why) {
   std::string reason;
   bool ok = GetShell().Open(target, reason);
+  if (why)
+    *why = reason;
+  return ok;
+}
+
+bool ShellStart(const std::string &program, std::string *why) {
+  std::string reason;
+  bool ok = GetShell().Start(program, reason);
   if (why)
     *why = reason;
   return ok;

@@ -14,6 +14,9 @@ public:
   virtual ~PShell();
   // False with the reason in `why` when nothing could be started.
   virtual bool Open(const std::string &target, std::string &why) = 0;
+  // Starts a program only: a folder, an empty file or one that is neither
+  // executable nor a Windows program is refused, never handed to the opener.
+  virtual bool Start(const std::string &program, std::string &why) = 0;
 };
 
 // The system shell unless a test installed another.
@@ -22,6 +25,8 @@ void SetShell(std::unique_ptr<PShell> shell);
 
 // "open" through the active shell.
 bool ShellOpen(const std::string &target, std::string *why = nullptr);
+// Start through the active shell.
+bool ShellStart(const std::string &program, std::string *why = nullptr);
 // As ShellOpen, for addresses from data files and scripts: only http and
 // https addresses are handed on, so such text can never start a program.
 bool ShellOpenWebAddress(const std::string &address, std::string *why = nullptr);
@@ -39,6 +44,7 @@ public:
       why = "refused by the test";
     return succeed;
   }
+  bool Start(const std::string &program, std::string &why) override { return Open(program, why); }
   std::vector<std::string> requests;
   bool succeed = true;
 };

@@ -91,7 +91,10 @@ TEST(PortalTest, HostOverrideMustBeAPlainHost) {
       {"127.0.0.1:8080", true},     {"portal.example", true},      {"a-b.example", true},
       {"evil.example/x?", false},   {"host:80/..", false},         {"user@host", false},
       {"host:", false},             {"-host", false},              {"host:1234567", false},
-      {"ho st", false},             {"host:8a", false},
+      {"ho st", false},             {"host:8a", false},            {"host:0", false},
+      {"host:65536", false},        {"host:99999", false},         {"host:65535", true},
+      {"host:1", true},             {"a..b", false},               {"host.", false},
+      {"a.-b", false},              {"a.b-", false},               {"host::80", false},
   };
   testing::internal::CaptureStderr();
   for (auto &[host, valid] : cases) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -127,6 +128,39 @@ TEST_F(SystemShellTest, MissingOrUnstartableTargets) {
   fs::permissions("Objects/broken.exe", fs::perms::owner_all);
   EXPECT_FALSE(ShellOpen("objects\\broken.exe", &why));
   EXPECT_NE(why.find("cannot run"), std::string::npos) << why;
+}
+
+// None of these may reach the opener, and a FIFO must not block.
+TEST_F(SystemShellTest, StartRefusesWhatIsNotAProgram) {
+  Script("bin/xdg-open", "open.txt");
+  fs::create_directories("Objects/folder.exe");
+  std::ofstream("Objects/empty.exe").flush();
+  fs::permissions("Objects/empty.exe", fs::perms::owner_all);
+  std::ofstream("Objects/plain.exe") << "not a program\n";
+  ASSERT_EQ(::mkfifo("Objects/fifo.exe", 0600), 0);
+  const std::pair<const char *, const char *> cases[] = {
+      {"objects\\folder.exe", "a folder"},
+      {"objects\\empty.exe", "empty"},
+      {"objects\\plain.exe", "not a program"},
+      {"objects\\fifo.exe", "not a regular file"},
+      {"objects\\missing.exe", "no such file"},
+  };
+  for (auto &[target, reason] : cases) {
+    ::alarm(10);
+    std::string why;
+    EXPECT_FALSE(ShellStart(target, &why)) << target;
+    ::alarm(0);
+    EXPECT_NE(why.find(reason), std::string::npos) << target << ": " << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << "one line: " << why;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(dir_ / "open.txt"));
+
+  // A FIFO handed to Open is refused too, without blocking.
+  ::alarm(10);
+  std::string why;
+  EXPECT_FALSE(ShellOpen("objects\\fifo.exe", &why));
+  ::alarm(0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "launcher_process.h"
 
 #include <algorithm>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +77,36 @@ TEST_P(LauncherTextTest, WhatCannotBeStartedIsSaidOnce) {
     std::string err = ReadFile(run.err);
     EXPECT_NE(err.find(message), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+// A game executable that cannot run is named with the reason; nothing reaches
+// the opener, and a FIFO does not hold the launcher up.
+TEST_P(LauncherTextTest, AGameThatCannotRunIsNotOpenedAsADocument) {
+  const fs::path exe = folder.game / "objects" / "vbrally.exe";
+  const std::pair<std::function<void()>, const char *> cases[] = {
+      {[&] { fs::create_directories(exe); }, "a folder"},
+      {[&] { std::ofstream(exe).flush(); }, "empty"},
+      {[&] {
+         std::ofstream(exe) << "#!/bin/sh\n";
+         fs::permissions(exe, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "not a program"},
+      {[&] { ASSERT_EQ(::mkfifo(exe.c_str(), 0600), 0); }, "not a regular file"},
+  };
+  for (auto &[make, reason] : cases) {
+    SCOPED_TRACE(reason);
+    fs::remove_all(exe);
+    fs::remove(folder.Marker("opener"));
+    make();
+    LauncherRun run = StartLauncher(folder, "Start Game\n", TextEnv());
+    EXPECT_EQ(run.Wait(10000), 0);
+    std::string err = ReadFile(run.err);
+    EXPECT_NE(err.find("could not start objects\\vbrally.exe: "), std::string::npos) << err;
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(folder.Marker("opener")));
   }
 }
 
