@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
+#include <new>
 #include <set>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -121,4 +127,92 @@ TEST(ScriptTablesTest, ScriptStatesOpenOnlyTheGameLibraries) {
     lua_pop(L, 1);
   }
   lua_close(L);
+}
+
+namespace {
+
+struct Kept {
+  ~Kept() { ++destroyed; }
+  static int destroyed;
+};
+int Kept::destroyed = 0;
+
+int Starve(lua_State *L) {
+  Kept kept;
+  lua_pushstring(L, "half done");
+  throw std::bad_alloc();
+}
+int Refuse(lua_State *) { throw std::length_error("too long for the engine"); }
+
+// Runs chunk in L; "" when it ran, else the error.
+std::string RunChunk(lua_State *L, const char *chunk) {
+  if (luaL_loadstring(L, chunk) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    std::string error = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return error;
+  }
+  return "";
+}
+
+} // namespace
+
+TEST(ScriptTablesTest, EngineExceptionsBecomeLuaErrorsThatPcallCatches) {
+  CPScriptTables tables;
+  tables.AddFamily(ScriptTable::Main, "failing", {{"Starve", Starve}, {"Refuse", Refuse},
+                                                 {"Fine", MainWindowPosition}});
+  lua_State *L = CPLuaScript::OpenScriptState(tables);
+  Kept::destroyed = 0;
+  EXPECT_EQ(RunChunk(L, R"LUA(
+    local ok, err = pcall(Starve, 1, 2)
+    assert(not ok and err == "not enough memory", tostring(err))
+    ok, err = pcall(Refuse)
+    assert(not ok and err == "too long for the engine", tostring(err))
+    assert(Fine() == "main")
+  )LUA"),
+            "");
+  EXPECT_EQ(Kept::destroyed, 1) << "the engine function's objects are released";
+  EXPECT_EQ(RunChunk(L, "Starve()"), "not enough memory") << "uncaught, it is an ordinary script error";
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_close(L);
+}
+
+// The engine's own SplitString running out of memory under a small address
+// space limit, in a child: before, the process ended with std::terminate.
+TEST(ScriptTablesTest, RunningOutOfMemoryInAnEngineFunctionLeavesTheScriptGoing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than any small limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer reserves more address space than any small limit allows";
+#endif
+#endif
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    lua_State *L = CPLuaScript::OpenScriptState(ScriptTables());
+    std::size_t vmKiB = 0;
+    if (std::FILE *f = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmSize: %zu kB", &vmKiB) == 1)
+          break;
+      std::fclose(f);
+    }
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = (vmKiB + 96 * 1024) * 1024;
+    if (vmKiB == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+      ::_exit(3);
+    std::string error = RunChunk(L, R"LUA(
+      local ok, err = pcall(SplitString, string.rep(",", 4 * 2^20), ",")
+      assert(not ok and err == "not enough memory", tostring(err))
+      local a, b = SplitString("x,y", ",")
+      assert(a == "x" and b == "y")
+    )LUA");
+    ::_exit(error.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
