@@ -2,6 +2,7 @@
 
 #include "core/CPFileReader.h"
 #include "core/CPLog.h"
+#include "core/CPPath.h"
 #include "script/CPScriptTables.h"
 
 #include <lua.hpp>
@@ -73,6 +74,9 @@ int CPLuaScript::Load(const std::string &name) { return Load(name, ScriptTables(
 
 int CPLuaScript::Load(const std::string &name, const CPScriptTables &tables) {
   name_ = name;
+  // Names come from the script list: files outside Data\Scripts stay out.
+  if (!AcceptScriptFileName("script", name))
+    return E_FAIL;
   CPFileReader file("Data\\Scripts\\" + name + ".lua", false);
   HRESULT result = file.Load();
   if (FAILED(result))

@@ -52,6 +52,25 @@ TEST_F(ListTest, AMissingScriptStopsTheListAndKeepsEarlierOnes) {
   EXPECT_EQ(Script("c"), nullptr);
 }
 
+// Names that would reach files outside Data\Scripts are refused, said in the
+// log, and stop the list as a missing script does.
+TEST_F(ListTest, ScriptNamesStayInTheScriptsFolder) {
+  WriteScript("a", "");
+  TempDir::Write(dir.Path() / "outside.lua", "");
+  TempDir::Write(dir.Path() / "Data" / "inside.lua", "");
+  WriteScript("sub/deep", "");
+  for (const char *name : {"../../outside", "..\\inside", "sub/deep", "sub\\deep", ".."}) {
+    SCOPED_TRACE(name);
+    manager = std::make_unique<CPScriptManager>();
+    log.clear();
+    WriteList(std::string("a t_system\n\"") + name + "\" t_system\n");
+    EXPECT_FALSE(manager->LoadScriptList());
+    EXPECT_NE(Script("a"), nullptr);
+    EXPECT_EQ(manager->ScriptCount(), 1u);
+    EXPECT_NE(log.find("file name refused"), std::string::npos) << log;
+  }
+}
+
 TEST_F(ListTest, AMissingListLoadsNothing) {
   EXPECT_FALSE(manager->LoadScriptList());
   EXPECT_EQ(manager->ScriptCount(), 0u);
