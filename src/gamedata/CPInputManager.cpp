@@ -294,12 +294,31 @@ bool CPInputManager::LoadActions(const std::string &path) {
   return true;
 }
 
+namespace {
+
+// A field as the tokenizer will read it back: quoted, quotes doubled, only
+// when it holds the delimiter or a quote.
+std::string Field(const std::string &text) {
+  if (text.find_first_of(";\"") == std::string::npos)
+    return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
+    if (c == '"')
+      quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+} // namespace
+
 bool CPInputManager::SaveActions() const {
   CPFileWriter writer(kActionsFile, false);
   for (const std::string &name : actionList_) {
     const CPBinding &b = bindings_.at(name);
     std::string key = b.byCode ? std::to_string(b.code) : b.keyText;
-    std::string line = name + ";" + b.caption + ";" + key + ";" + (b.byCode ? "true" : "false") + "\r\n";
+    std::string line = Field(name) + ";" + Field(b.caption) + ";" + Field(key) + ";" +
+                       (b.byCode ? "true" : "false") + "\r\n";
     writer.Write(line.data(), line.size());
   }
   return SUCCEEDED(writer.Save());

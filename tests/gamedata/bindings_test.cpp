@@ -44,6 +44,27 @@ TEST_F(BindingsTest, ActionsFileRoundTripsExactly) {
   EXPECT_EQ(input().Binding("Look")->code, 0);
 }
 
+// Fields holding the delimiter or a quote are written quoted, quotes doubled,
+// so they come back as they were; the other fields stay as they are.
+TEST_F(BindingsTest, FieldsWithDelimitersOrQuotesSurviveUpdate) {
+  const std::string file = "\"Fire;Alt\";\"Shoot \"\"hard\"\"\";Space;false\r\n"
+                           "Jump;\"a;b\";42;true\r\n"
+                           "\"\"\"\";Quote;J;false\r\n";
+  Write("Actions.cfg", file);
+  ASSERT_TRUE(input().LoadActions("Actions.cfg"));
+  ASSERT_EQ(input().ActionList(), (std::vector<std::string>{"Fire;Alt", "Jump", "\""}));
+  RunLua("UpdateActions()");
+  EXPECT_EQ(input().ActionList(), (std::vector<std::string>{"Fire;Alt", "Jump", "\""}));
+  ASSERT_NE(input().Binding("Fire;Alt"), nullptr);
+  EXPECT_EQ(input().Binding("Fire;Alt")->caption, "Shoot \"hard\"");
+  EXPECT_EQ(input().Binding("Fire;Alt")->code, 57);
+  EXPECT_EQ(input().Binding("Jump")->caption, "a;b");
+  EXPECT_EQ(input().Binding("Jump")->code, 42);
+  EXPECT_EQ(input().Slot(57).action, "Fire;Alt");
+  EXPECT_EQ(input().Slot(KeyCode("J")).action, "\"");
+  EXPECT_EQ(Read("Actions.cfg"), file);
+}
+
 TEST_F(BindingsTest, LoadingReplacesNamedSlotsButKeepsCodeSlots) {
   Write("a.cfg", "Fire;Shoot;30;true\nJump;Hop;A;false\n");
   Write("b.cfg", "Brake;Stop;S;false\nHuge;Big;9999;true\n");
