@@ -8,9 +8,13 @@
 #include <vector>
 
 // Builds a file in memory, then writes it whole: to a temporary file beside
-// the target, renamed over it, so a crash leaves the old file or the new one.
+// the target (the target's name, kTemporaryMark and six characters), renamed
+// over it, so a crash leaves the old file or the new one. Temporaries that a
+// writer killed before its rename left behind go at the target's next save.
 class CPFileWriter {
 public:
+  static constexpr const char *kTemporaryMark = ".tmp";
+
   CPFileWriter(const std::string &path, bool scrambled) : path_(path), scrambled_(scrambled) {}
 
   void Write(const void *bytes, std::size_t n);

@@ -9,7 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,4 +207,90 @@ TEST(FileStreams, FailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(w.Save(), E_FAIL);
   EXPECT_EQ(TempDir::Read("keep.txt"), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+namespace {
+
+std::vector<std::string> FolderNames(const char *folder = ".") {
+  std::vector<std::string> names;
+  for (auto &e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A child that holds an exclusive lock on path, as a writer does while it
+// writes, until it is killed.
+pid_t HoldLock(const std::string &path) {
+  int ready[2];
+  if (::pipe(ready) != 0)
+    return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    (void)!::write(ready[1], &ok, 1);
+    for (;;)
+      ::pause();
+  }
+  char ok = 0;
+  (void)!::read(ready[0], &ok, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  return ok ? child : -1;
+}
+
+} // namespace
+
+TEST(FileStreams, StaleTemporariesOfTheTargetGoAtItsNextSave) {
+  TempDir dir;
+  for (const char *name : {"scores.dat.tmpAb12Cd", "scores.dat.tmpZZZZZZ", "scores.dat.tmpLive01", "scores.dat.tmp1",
+                           "other.dat.tmpAb12Cd", "scores.dat.bak"})
+    TempDir::Write(name, "left");
+  pid_t writer = HoldLock("scores.dat.tmpLive01");
+  ASSERT_GT(writer, 0);
+
+  CPFileWriter w("scores.dat", false);
+  w.WriteInt(7);
+  ASSERT_EQ(w.Save(), S_OK);
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "scores.dat", "scores.dat.bak",
+                                                     "scores.dat.tmp1", "scores.dat.tmpLive01"}))
+      << "the live writer's file stays; only the target's own temporaries go";
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  ASSERT_EQ(w.Save(), S_OK);
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "scores.dat", "scores.dat.bak",
+                                                     "scores.dat.tmp1"}))
+      << "once its writer is gone it is stale";
+  EXPECT_EQ(TempDir::Read("scores.dat"), std::string("\x07\0\0\0", 4));
+}
+
+// Writers killed at random points leave temporaries; the next save clears
+// them and the target is always whole.
+TEST(FileStreams, KilledWritersLeaveNothingAfterTheNextSave) {
+  TempDir dir;
+  const std::string big(256 * 1024, 'x');
+  std::mt19937 random(19);
+  for (int round = 0; round < 30; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) {
+        CPFileWriter w("Data\\scores.dat", false);
+        w.Write(big.data(), big.size());
+        w.Save();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 8000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (std::filesystem::exists("Data/scores.dat")) {
+      ASSERT_EQ(std::filesystem::file_size("Data/scores.dat"), big.size());
+    }
+  }
+  CPFileWriter w("Data\\scores.dat", false);
+  w.WriteInt(1);
+  ASSERT_EQ(w.Save(), S_OK);
+  EXPECT_EQ(FolderNames("Data"), std::vector<std::string>{"scores.dat"});
 }
