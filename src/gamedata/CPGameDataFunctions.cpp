@@ -152,7 +152,9 @@ int CheckPlayerRecords(lua_State *L) {
   CPGameData *d = Data();
   if (!d)
     return 0;
-  lua_pushboolean(L, d->CheckPlayerRecords(IntArg(L, 1) - 1));
+  // Tables count from 1; anything below names no table (and INT_MIN - 1 would overflow).
+  const int table = IntArg(L, 1);
+  lua_pushboolean(L, d->CheckPlayerRecords(table >= 1 ? table - 1 : -1));
   return 1;
 }
 

@@ -156,6 +156,9 @@ TEST_F(ProfileTest, CheckPlayerRecordsInsertsTheBestLapInOrder) {
     for i = 1, 7 do order = order .. t[i][1] .. "=" .. t[i][2] .. " " end
     result = order
     assert(CheckPlayerRecords(7) == false)   -- no such table
+    for _, n in ipairs({0, -1, -2147483648, -1e300, 2147483647, 1e300}) do
+      assert(CheckPlayerRecords(n) == false, n)
+    end
     local empty = GetRecords(2)
     assert(empty[1][1] == "" and empty[1][2] == "")
   )LUA");
