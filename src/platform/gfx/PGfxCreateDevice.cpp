@@ -1,6 +1,7 @@
 #include "core/CPLog.h"
 #include "platform/gfx/PGfxDevice.h"
 #include "platform/gfx/PGfxNullDevice.h"
+#include "platform/gfx/gl/PGfxGlDevice.h"
 
 #include <cstdlib>
 
@@ -13,8 +14,18 @@ std::unique_ptr<PGfxDevice> PGfxCreateDevice(const PGfxDeviceOptions &options) {
     GetLog().Print(1, "Graphics device: bad back buffer size %ux%u\n", options.width, options.height);
     return nullptr;
   }
-  if (backend.empty() || backend == "null")
+  if (backend == "null")
     return std::make_unique<PGfxNullDevice>(options.width, options.height);
-  GetLog().Print(1, "Graphics device: unknown backend \"%s\"\n", backend.c_str());
+  if (!backend.empty() && backend != "gl") {
+    GetLog().Print(1, "Graphics device: unknown backend \"%s\"\n", backend.c_str());
+    return nullptr;
+  }
+  std::string error;
+  if (auto device = PGfxCreateGlDevice(options, &error))
+    return device;
+  GetLog().Print(1, "Graphics device: no OpenGL (%s)%s\n", error.c_str(),
+                 backend.empty() ? ", using the null device" : "");
+  if (backend.empty())
+    return std::make_unique<PGfxNullDevice>(options.width, options.height);
   return nullptr;
 }
