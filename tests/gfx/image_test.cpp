@@ -261,3 +261,23 @@ TEST(GfxImage, PngWritingRefusesAnImageWithoutItsPixels) {
 }
 
 } // namespace
+
+#include "FrameCompare.h"
+
+namespace {
+
+TEST(GfxFrameCompare, AFailedComparisonLeavesTheFrameAndADifferenceBehind) {
+  PGfxImage frame = Checker(96, 72, 255);
+  const auto result = MatchesReference(frame, "dds_blocks");
+  EXPECT_FALSE(result);
+  EXPECT_NE(std::string::npos, std::string(result.message()).find("pixels differ"));
+  PGfxImage diff;
+  const std::string bytes = ReadFile("dds_blocks.diff.png");
+  ASSERT_TRUE(PGfxDecodeRgba(bytes.data(), bytes.size(), &diff));
+  EXPECT_EQ(255, diff.Pixel(0, 0)[0]);
+  EXPECT_TRUE(std::filesystem::exists("dds_blocks.actual.png"));
+  std::filesystem::remove("dds_blocks.diff.png");
+  std::filesystem::remove("dds_blocks.actual.png");
+}
+
+} // namespace
