@@ -341,3 +341,15 @@ void CPInputManager::SetAction(const std::string &action, const std::string &key
   it->second.keyText = keyName;
   it->second.byCode = byCode;
 }
+
+void CPInputManager::SetKeyDown(int code, bool down) {
+  if (code > 0 && code < 256)
+    keys_[code] = down;
+}
+
+bool CPInputManager::IsActionDown(const std::string &action) const {
+  if (!actionsEnabled || assignKeyMode)
+    return false;
+  const CPBinding *binding = Binding(action);
+  return binding && binding->active && IsKeyDown(binding->code);
+}

@@ -56,6 +56,13 @@ public:
   const CPBinding *Binding(const std::string &action) const;
   const CPKeySlot &Slot(int index) const { return slots_[index]; }
 
+  // The keyboard as the host last read it, by scan code.
+  void SetKeyDown(int code, bool down);
+  bool IsKeyDown(int code) const { return code > 0 && code < 256 && keys_[code]; }
+  // Whether the key bound to the action is held; never while actions are
+  // off or the controls menu waits for a key to assign.
+  bool IsActionDown(const std::string &action) const;
+
   bool actionsEnabled = true;
   bool assignKeyMode = false;
 
@@ -64,4 +71,5 @@ private:
   std::unordered_map<std::string, CPBinding> bindings_;
   std::vector<std::string> actionList_;
   std::array<CPKeySlot, kSlots> slots_;
+  std::array<bool, 256> keys_{};
 };

@@ -121,4 +121,33 @@ TEST_F(BindingsTest, ModesAndTheFrameTime) {
   EXPECT_TRUE(input().actionsEnabled);
 }
 
+TEST_F(BindingsTest, AnActionIsDownWhileItsKeyIsHeld) {
+  Write("Actions.cfg", "Fire;Shoot;Space;false\nNitro;Boost;42;true\nLook;Look back;Nope;false\n");
+  ASSERT_TRUE(input().LoadActions("Actions.cfg"));
+  input().SetKeyDown(57, true);
+  input().SetKeyDown(42, true);
+  EXPECT_TRUE(input().IsActionDown("Fire"));
+  EXPECT_TRUE(input().IsActionDown("Nitro"));
+  // An unknown key name binds code 0, which no key ever holds.
+  input().SetKeyDown(0, true);
+  EXPECT_FALSE(input().IsKeyDown(0));
+  EXPECT_FALSE(input().IsActionDown("Look"));
+  EXPECT_FALSE(input().IsActionDown("Brake"));
+
+  input().actionsEnabled = false;
+  EXPECT_FALSE(input().IsActionDown("Fire"));
+  input().actionsEnabled = true;
+  input().assignKeyMode = true;
+  EXPECT_FALSE(input().IsActionDown("Fire"));
+  input().assignKeyMode = false;
+
+  // A rebound action follows its new key.
+  input().SetAction("Fire", "F1", false);
+  EXPECT_FALSE(input().IsActionDown("Fire"));
+  input().SetKeyDown(59, true);
+  EXPECT_TRUE(input().IsActionDown("Fire"));
+  input().SetKeyDown(59, false);
+  EXPECT_FALSE(input().IsActionDown("Fire"));
+}
+
 } // namespace
