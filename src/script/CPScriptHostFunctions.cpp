@@ -69,10 +69,7 @@ int SendCommandByObject(lua_State *L) {
   CPLuaScript *script = CPManagedObject::FromPointer<CPLuaScript>(holder->GetAttachedScript());
   if (!script)
     return 0;
-  if (CPScriptManager *manager = CPScriptManager::Instance())
-    manager->PostToObject(script, command, params ? params : "");
-  else if (script->IsRunning())
-    script->PostCommand(command, SplitParameters(params ? params : ""));
+  CPScriptManager::PostToObject(script, command, params ? params : "");
   return 0;
 }
 

@@ -33,8 +33,9 @@ public:
                     const std::string &parameters);
   void PostToCategory(const std::string &category, const std::string &command,
                       const std::string &parameters);
-  void PostToObject(CPLuaScript *script, const std::string &command,
-                    const std::string &parameters);
+  // Posts to one script; needs no manager.
+  static void PostToObject(CPLuaScript *script, const std::string &command,
+                           const std::string &parameters);
 
   CPLuaScript *FindScript(const std::string &name) const;
   // The scripts of a category in list order; empty when unknown.
