@@ -237,6 +237,39 @@ void main() { colour = tint * texture(tex0, vec2(0.5)); }
   EXPECT_EQ(0xFF0000FFu, Rgba(frame, 40, 8));
 }
 
+TEST_F(GlDeviceTest, EffectPixelsGoThroughTheAlphaTest) {
+  const std::string text = R"(@vertex
+layout(location = 0) in vec4 a_position;
+void main() { gl_Position = vec4(a_position.x / 32.0 - 1.0, 1.0 - a_position.y / 24.0, 0.5, 1.0); }
+@fragment
+uniform float alpha;
+layout(location = 0) out vec4 result;
+void main() { result = vec4(1.0, 1.0, 0.0, alpha); }
+@technique T
+@pass P
+@state AlphaTestEnable true
+@state AlphaRef 128
+@state AlphaFunc GreaterEqual
+)";
+  std::unique_ptr<PGfxEffect> effect;
+  std::string errors;
+  ASSERT_EQ(S_OK, device->CreateEffect("cutout.fx", text.data(), text.size(), nullptr, &effect, &errors)) << errors;
+  device->Clear(kPGfxClearTarget, 0xFF000000u, 1.0f, 0);
+  device->SetFVF(kPGfxFvfScreen);
+  effect->Begin(nullptr, 0);
+  effect->BeginPass(0);
+  effect->SetFloat(effect->GetParameterByName("alpha"), 0.25f);
+  device->DrawPrimitiveUP(PGfxPrimitive::TriangleStrip, 2, ScreenQuad(0, 0, 32, 48, 0).data(), sizeof(ScreenVertex));
+  effect->SetFloat(effect->GetParameterByName("alpha"), 0.75f);
+  device->DrawPrimitiveUP(PGfxPrimitive::TriangleStrip, 2, ScreenQuad(32, 0, 64, 48, 0).data(), sizeof(ScreenVertex));
+  effect->EndPass();
+  effect->End();
+  EXPECT_EQ(0u, device->State().Render(PGfxRenderState::AlphaTestEnable));
+  const PGfxImage frame = Frame();
+  EXPECT_EQ(0x000000FFu, Rgba(frame, 8, 8));
+  EXPECT_EQ(0xFFFF00BFu, Rgba(frame, 40, 8));
+}
+
 TEST_F(GlDeviceTest, ResetResizesTheBackBuffer) {
   ASSERT_EQ(S_OK, device->Reset(32, 16));
   device->Clear(kPGfxClearTarget, 0xFF00FF00u, 1.0f, 0);

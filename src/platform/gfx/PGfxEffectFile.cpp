@@ -157,9 +157,9 @@ std::vector<std::string> Words(std::string_view line) {
   return words;
 }
 
-// Source text without comments, as a list of identifier, number and
-// punctuation tokens.
-std::vector<std::string> GlslTokens(const std::string &source) {
+} // namespace
+
+std::vector<std::string> PGfxGlslTokens(const std::string &source) {
   std::vector<std::string> tokens;
   std::size_t i = 0;
   const std::size_t n = source.size();
@@ -189,6 +189,8 @@ std::vector<std::string> GlslTokens(const std::string &source) {
   return tokens;
 }
 
+namespace {
+
 bool ParameterType(const std::string &type, PGfxParameterType *out) {
   static const std::pair<const char *, PGfxParameterType> kTypes[] = {
       {"float", PGfxParameterType::Float},         {"vec2", PGfxParameterType::Vec2},
@@ -205,7 +207,7 @@ bool ParameterType(const std::string &type, PGfxParameterType *out) {
 }
 
 bool CollectUniforms(const std::string &source, std::vector<PGfxParameterDesc> *params, std::string *error) {
-  const std::vector<std::string> t = GlslTokens(source);
+  const std::vector<std::string> t = PGfxGlslTokens(source);
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] != "uniform")
       continue;

@@ -41,6 +41,10 @@ struct PGfxEffectFile {
 // False with a message ("line N: ...") for text that is not an effect file.
 bool PGfxParseEffectFile(const char *text, std::size_t size, PGfxEffectFile *file, std::string *error);
 
+// GLSL text without comments and preprocessor lines, as identifier, number
+// and punctuation tokens.
+std::vector<std::string> PGfxGlslTokens(const std::string &source);
+
 // Names of states and their values as effect files write them.
 bool PGfxRenderStateByName(const std::string &name, PGfxRenderState *state);
 bool PGfxSamplerStateByName(const std::string &name, PGfxSamplerState *state);

@@ -115,7 +115,9 @@ void main() {
 }
 )";
 
-const char kPGfxBuiltinFragment[] = R"(#version 330 core
+namespace {
+
+const char kFragmentHead[] = R"(#version 330 core
 in vec4 v_diffuse;
 in vec4 v_specular;
 in vec2 v_texcoord[2];
@@ -174,18 +176,27 @@ vec4 Sample(int stage) {
   return u_hasTexture.z ? texture(u_texture2, uv) : vec4(1.0);
 }
 
-bool Passes(float alpha) {
+)";
+
+} // namespace
+
+const char kPGfxAlphaTestGlsl[] = R"(
+bool PGfxPassesAlphaTest(float alpha, int func, float ref) {
   float a = floor(alpha * 255.0 + 0.5);
-  if (u_alphaFunc == 1) return false;
-  if (u_alphaFunc == 2) return a < u_alphaRef;
-  if (u_alphaFunc == 3) return a == u_alphaRef;
-  if (u_alphaFunc == 4) return a <= u_alphaRef;
-  if (u_alphaFunc == 5) return a > u_alphaRef;
-  if (u_alphaFunc == 6) return a != u_alphaRef;
-  if (u_alphaFunc == 7) return a >= u_alphaRef;
+  if (func == 1) return false;
+  if (func == 2) return a < ref;
+  if (func == 3) return a == ref;
+  if (func == 4) return a <= ref;
+  if (func == 5) return a > ref;
+  if (func == 6) return a != ref;
+  if (func == 7) return a >= ref;
   return true;
 }
+)";
 
+namespace {
+
+const char kFragmentMain[] = R"(
 void main() {
   vec4 current = v_diffuse;
   for (int stage = 0; stage < 3; ++stage) {
@@ -213,8 +224,12 @@ void main() {
       f = exp(-(u_fog.z * d) * (u_fog.z * d));
     current.rgb = mix(u_fogColor, current.rgb, clamp(f, 0.0, 1.0));
   }
-  if (u_alphaTest && !Passes(current.a))
+  if (u_alphaTest && !PGfxPassesAlphaTest(current.a, u_alphaFunc, u_alphaRef))
     discard;
   o_colour = current;
 }
 )";
+
+} // namespace
+
+std::string PGfxBuiltinFragment() { return std::string(kFragmentHead) + kPGfxAlphaTestGlsl + kFragmentMain; }

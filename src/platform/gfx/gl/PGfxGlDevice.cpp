@@ -75,6 +75,26 @@ GLuint BuildProgram(const std::string &vertex, const std::string &fragment, std:
   return program;
 }
 
+// The device's alpha test applies to effect pixels as well: the pass's own
+// main runs first, then the colour it wrote is tested. A shader without a
+// vec4 output is left as it is.
+std::string WithAlphaTest(const std::string &source) {
+  const std::vector<std::string> t = PGfxGlslTokens(source);
+  std::string output;
+  for (std::size_t i = 0; i + 2 < t.size() && output.empty(); ++i)
+    if (t[i] == "out" && t[i + 1] == "vec4")
+      output = t[i + 2];
+  const std::size_t firstLine = source.find('\n');
+  if (output.empty() || firstLine == std::string::npos)
+    return source;
+  return source.substr(0, firstLine + 1) + "#define main pgfx_pass_main\n" + source.substr(firstLine + 1) +
+         "\n#undef main\n" + kPGfxAlphaTestGlsl +
+         "uniform bool pgfx_alphaTest;\nuniform int pgfx_alphaFunc;\nuniform float pgfx_alphaRef;\n"
+         "void main() {\n  pgfx_pass_main();\n"
+         "  if (pgfx_alphaTest && !PGfxPassesAlphaTest(" +
+         output + ".a, pgfx_alphaFunc, pgfx_alphaRef))\n    discard;\n}\n";
+}
+
 glm::mat4 ToGlm(const PGfxMatrix &m) {
   glm::mat4 g;
   std::memcpy(&g[0][0], &m.m[0][0], 64);
@@ -172,6 +192,7 @@ private:
 
 struct PassProgram {
   GLuint program = 0;
+  GLint alphaTest = -1, alphaFunc = -1, alphaRef = -1;
   std::vector<GLint> locations; // per effect parameter
   std::vector<std::uint64_t> uploaded;
 };
@@ -184,7 +205,7 @@ public:
   ~GlEffect() override;
   bool Build(std::string *errors);
   // Makes the active pass's program current with the parameters' values.
-  void Use();
+  void Use(const PGfxDeviceState &state);
 
 private:
   std::vector<std::vector<PassProgram>> programs_;
@@ -378,12 +399,15 @@ bool GlEffect::Build(std::string *errors) {
     for (const PGfxEffectPass &pass : technique.passes) {
       std::string log;
       PassProgram p;
-      p.program = BuildProgram(pass.vertexSource, pass.fragmentSource, &log);
+      p.program = BuildProgram(pass.vertexSource, WithAlphaTest(pass.fragmentSource), &log);
       if (!p.program) {
         *errors = "technique " + technique.name + ", pass " + pass.name + ", " + log;
         return false;
       }
       glUseProgram(p.program);
+      p.alphaTest = glGetUniformLocation(p.program, "pgfx_alphaTest");
+      p.alphaFunc = glGetUniformLocation(p.program, "pgfx_alphaFunc");
+      p.alphaRef = glGetUniformLocation(p.program, "pgfx_alphaRef");
       for (const Parameter &param : Parameters()) {
         const GLint location = glGetUniformLocation(p.program, param.desc.name.c_str());
         p.locations.push_back(location);
@@ -397,7 +421,7 @@ bool GlEffect::Build(std::string *errors) {
   return true;
 }
 
-void GlEffect::Use() {
+void GlEffect::Use(const PGfxDeviceState &state) {
   std::uint32_t technique = 0;
   while (technique < TechniqueCount() && GetTechnique(technique) != GetCurrentTechnique())
     ++technique;
@@ -405,6 +429,9 @@ void GlEffect::Use() {
     return;
   PassProgram &p = programs_[technique][ActivePassIndex()];
   glUseProgram(p.program);
+  glUniform1i(p.alphaTest, state.Render(PGfxRenderState::AlphaTestEnable) != 0);
+  glUniform1i(p.alphaFunc, GLint(state.Render(PGfxRenderState::AlphaFunc)));
+  glUniform1f(p.alphaRef, float(state.Render(PGfxRenderState::AlphaRef)));
   const auto &params = Parameters();
   std::vector<GLint> ints;
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -482,7 +509,7 @@ bool GlDevice::Init(std::string *error) {
   if (!MakeBackBuffer(BackBufferWidth(), BackBufferHeight()))
     return *error = "the back buffer's framebuffer is incomplete", false;
   std::string log;
-  builtin_ = BuildProgram(kPGfxBuiltinVertex, kPGfxBuiltinFragment, &log);
+  builtin_ = BuildProgram(kPGfxBuiltinVertex, PGfxBuiltinFragment(), &log);
   if (!builtin_)
     return *error = "the built-in pipeline does not build: " + log, false;
   auto at = [this](const char *name) { return glGetUniformLocation(builtin_, name); };
@@ -737,7 +764,7 @@ void GlDevice::Execute(const Draw &draw) {
   ApplyRenderStates();
   ApplyTextures();
   if (const PGfxEffect *effect = BoundEffect())
-    static_cast<GlEffect *>(const_cast<PGfxEffect *>(effect))->Use();
+    static_cast<GlEffect *>(const_cast<PGfxEffect *>(effect))->Use(State());
   else
     ApplyBuiltin(draw);
   ApplyVertices(draw);
