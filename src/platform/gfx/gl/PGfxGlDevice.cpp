@@ -20,6 +20,9 @@ class GlDevice;
 
 GlDevice *Owner(PGfxDevice *device);
 
+// Resources reach GL only while their device lives.
+bool MakeCurrent(PGfxDevice *device);
+
 // Compiles and links a shader pair with the vertex inputs at their fixed
 // places; 0 and the compiler's log when that fails.
 GLuint BuildProgram(const std::string &vertex, const std::string &fragment, std::string *log) {
@@ -147,31 +150,39 @@ GLenum GlCompressed(PGfxFormat format) {
   }
 }
 
-class GlVertexBuffer : public PGfxVertexBuffer {
+// A GL buffer object holding what the device's buffer holds.
+template <class Base> class GlBuffer : public Base {
 public:
-  GlVertexBuffer(std::shared_ptr<PGfxDeviceLink> link, std::uint32_t size, std::uint32_t fvf);
-  ~GlVertexBuffer() override;
+  template <class... Extra>
+  GlBuffer(std::shared_ptr<PGfxDeviceLink> link, std::uint32_t size, Extra... extra)
+      : Base(std::move(link), size, extra...) {
+    glGenBuffers(1, &name_);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    glBufferData(GL_COPY_WRITE_BUFFER, size, this->Data(), GL_DYNAMIC_DRAW);
+  }
+  ~GlBuffer() override {
+    if (MakeCurrent(this->Device()))
+      glDeleteBuffers(1, &name_);
+  }
   GLuint Name() const { return name_; }
 
 protected:
-  void Upload(std::uint32_t offset, std::uint32_t size, bool discard) override;
+  void Upload(std::uint32_t offset, std::uint32_t size, bool discard) override {
+    if (!MakeCurrent(this->Device()))
+      return;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    if (discard)
+      glBufferData(GL_COPY_WRITE_BUFFER, this->Size(), this->Data(), GL_DYNAMIC_DRAW);
+    else
+      glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, this->Data() + offset);
+  }
 
 private:
   GLuint name_ = 0;
 };
 
-class GlIndexBuffer : public PGfxIndexBuffer {
-public:
-  GlIndexBuffer(std::shared_ptr<PGfxDeviceLink> link, std::uint32_t size);
-  ~GlIndexBuffer() override;
-  GLuint Name() const { return name_; }
-
-protected:
-  void Upload(std::uint32_t offset, std::uint32_t size, bool discard) override;
-
-private:
-  GLuint name_ = 0;
-};
+using GlVertexBuffer = GlBuffer<PGfxVertexBuffer>;
+using GlIndexBuffer = GlBuffer<PGfxIndexBuffer>;
 
 class GlTexture : public PGfxTexture {
 public:
@@ -277,51 +288,7 @@ private:
 
 GlDevice *Owner(PGfxDevice *device) { return static_cast<GlDevice *>(device); }
 
-GlVertexBuffer::GlVertexBuffer(std::shared_ptr<PGfxDeviceLink> link, std::uint32_t size, std::uint32_t fvf)
-    : PGfxVertexBuffer(std::move(link), size, fvf) {
-  glGenBuffers(1, &name_);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-  glBufferData(GL_COPY_WRITE_BUFFER, size, Data(), GL_DYNAMIC_DRAW);
-}
-
-GlVertexBuffer::~GlVertexBuffer() {
-  if (PGfxDevice *device = Device(); device && Owner(device)->Activate())
-    glDeleteBuffers(1, &name_);
-}
-
-void GlVertexBuffer::Upload(std::uint32_t offset, std::uint32_t size, bool discard) {
-  PGfxDevice *device = Device();
-  if (!device || !Owner(device)->Activate())
-    return;
-  glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-  if (discard)
-    glBufferData(GL_COPY_WRITE_BUFFER, Size(), Data(), GL_DYNAMIC_DRAW);
-  else
-    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, Data() + offset);
-}
-
-GlIndexBuffer::GlIndexBuffer(std::shared_ptr<PGfxDeviceLink> link, std::uint32_t size)
-    : PGfxIndexBuffer(std::move(link), size) {
-  glGenBuffers(1, &name_);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-  glBufferData(GL_COPY_WRITE_BUFFER, size, Data(), GL_DYNAMIC_DRAW);
-}
-
-GlIndexBuffer::~GlIndexBuffer() {
-  if (PGfxDevice *device = Device(); device && Owner(device)->Activate())
-    glDeleteBuffers(1, &name_);
-}
-
-void GlIndexBuffer::Upload(std::uint32_t offset, std::uint32_t size, bool discard) {
-  PGfxDevice *device = Device();
-  if (!device || !Owner(device)->Activate())
-    return;
-  glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-  if (discard)
-    glBufferData(GL_COPY_WRITE_BUFFER, Size(), Data(), GL_DYNAMIC_DRAW);
-  else
-    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, Data() + offset);
-}
+bool MakeCurrent(PGfxDevice *device) { return device && Owner(device)->Activate(); }
 
 GlTexture::GlTexture(std::shared_ptr<PGfxDeviceLink> link, PGfxFormat format, std::uint32_t width,
                      std::uint32_t height, std::uint32_t levels, std::uint32_t faces, std::uint32_t usage)
@@ -349,8 +316,7 @@ GlTexture::GlTexture(std::shared_ptr<PGfxDeviceLink> link, PGfxFormat format, st
 }
 
 GlTexture::~GlTexture() {
-  PGfxDevice *device = Device();
-  if (!device || !Owner(device)->Activate())
+  if (!MakeCurrent(Device()))
     return;
   glDeleteTextures(1, &name_);
   if (framebuffer_) {
@@ -360,8 +326,7 @@ GlTexture::~GlTexture() {
 }
 
 void GlTexture::UploadLevel(std::uint32_t face, std::uint32_t level) {
-  PGfxDevice *device = Device();
-  if (!device || !Owner(device)->Activate())
+  if (!MakeCurrent(Device()))
     return;
   const std::vector<std::uint8_t> &data = LevelData(static_cast<PGfxCubeFace>(face), level);
   const GLenum target = IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
@@ -375,8 +340,7 @@ void GlTexture::UploadLevel(std::uint32_t face, std::uint32_t level) {
 }
 
 void GlTexture::LodChanged() {
-  PGfxDevice *device = Device();
-  if (!device || !Owner(device)->Activate())
+  if (!MakeCurrent(Device()))
     return;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(Target(), name_);
@@ -384,8 +348,7 @@ void GlTexture::LodChanged() {
 }
 
 GlEffect::~GlEffect() {
-  PGfxDevice *device = Device();
-  if (!device || !Owner(device)->Activate())
+  if (!MakeCurrent(Device()))
     return;
   for (auto &technique : programs_)
     for (PassProgram &pass : technique)
