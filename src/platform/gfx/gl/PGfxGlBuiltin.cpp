@@ -1,6 +1,6 @@
 #include "platform/gfx/gl/PGfxGlBuiltin.h"
 
-const char kPGfxBuiltinVertex[] = R"(#version 330 core
+const char kPGfxBuiltinVertex[] = R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_diffuse;
@@ -13,14 +13,14 @@ const int kMaxLights = 30;
 uniform mat4 u_worldView;
 uniform mat4 u_projection;
 uniform mat3 u_normalMatrix;
-uniform bool u_rhw;
+const bool u_rhw = RHW;
 uniform vec4 u_viewport; // x, y, width, height in pixels
-uniform bool u_lighting;
-uniform bool u_specularEnable;
-uniform bool u_normalize;
-uniform bool u_hasDiffuse;
-uniform bool u_hasSpecular;
-uniform ivec4 u_sources; // diffuse, specular, ambient, emissive: 0 material, 1 diffuse, 2 specular
+const bool u_lighting = LIGHTING;
+const bool u_specularEnable = SPECULAR_ENABLE;
+const bool u_normalize = NORMALIZE;
+const bool u_hasDiffuse = HAS_DIFFUSE;
+const bool u_hasSpecular = HAS_SPECULAR;
+const ivec4 u_sources = ivec4(SOURCES); // diffuse, specular, ambient, emissive: 0 material, 1 diffuse, 2 specular
 uniform vec4 u_material[4]; // diffuse, ambient, specular, emissive
 uniform float u_power;
 uniform vec4 u_ambient;
@@ -117,7 +117,7 @@ void main() {
 
 namespace {
 
-const char kFragmentHead[] = R"(#version 330 core
+const char kFragmentHead[] = R"(
 in vec4 v_diffuse;
 in vec4 v_specular;
 in vec2 v_texcoord[2];
@@ -126,21 +126,21 @@ in float v_depth;
 uniform sampler2D u_texture0;
 uniform sampler2D u_texture1;
 uniform sampler2D u_texture2;
-uniform bvec3 u_hasTexture;
-uniform ivec3 u_colorOp;
-uniform ivec3 u_colorArg1;
-uniform ivec3 u_colorArg2;
-uniform ivec3 u_alphaOp;
-uniform ivec3 u_alphaArg1;
-uniform ivec3 u_alphaArg2;
-uniform ivec3 u_texcoordIndex;
+const bvec3 u_hasTexture = bvec3(HAS_TEXTURE);
+const ivec3 u_colorOp = ivec3(COLOR_OP);
+const ivec3 u_colorArg1 = ivec3(COLOR_ARG1);
+const ivec3 u_colorArg2 = ivec3(COLOR_ARG2);
+const ivec3 u_alphaOp = ivec3(ALPHA_OP);
+const ivec3 u_alphaArg1 = ivec3(ALPHA_ARG1);
+const ivec3 u_alphaArg2 = ivec3(ALPHA_ARG2);
+const ivec3 u_texcoordIndex = ivec3(TEXCOORD_INDEX);
 uniform vec4 u_textureFactor;
-uniform bool u_specularAdd;
-uniform int u_fogMode; // 0 none, 1 exp, 2 exp2, 3 linear
+const bool u_specularAdd = SPECULAR_ADD;
+const int u_fogMode = FOG_MODE; // 0 none, 1 exp, 2 exp2, 3 linear
 uniform vec3 u_fogColor;
 uniform vec3 u_fog; // start, end, density
-uniform bool u_alphaTest;
-uniform int u_alphaFunc;
+const bool u_alphaTest = ALPHA_TEST;
+const int u_alphaFunc = ALPHA_FUNC;
 uniform float u_alphaRef;
 
 out vec4 o_colour;

@@ -9,6 +9,8 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -106,6 +108,53 @@ glm::mat4 ToGlm(const PGfxMatrix &m) {
 
 glm::vec4 Unpack(PGfxColor c) {
   return {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, ((c >> 24) & 0xFF) / 255.0f};
+}
+
+// What of the state shapes the built-in pipeline's shaders.
+std::string BuiltinDefines(const PGfxDeviceState &s) {
+  auto rs = [&s](PGfxRenderState r) { return s.Render(r); };
+  const bool rhw = s.fvf & kPGfxFvfXyzRhw;
+  const bool lighting = !rhw && rs(PGfxRenderState::Lighting) && (s.fvf & kPGfxFvfNormal);
+  const bool colourVertex = rs(PGfxRenderState::ColorVertex) != 0;
+  std::uint32_t fogMode = 0;
+  if (rs(PGfxRenderState::FogEnable) && !rhw)
+    fogMode = rs(PGfxRenderState::FogTableMode) != PGfxFogNone ? rs(PGfxRenderState::FogTableMode)
+                                                                 : rs(PGfxRenderState::FogVertexMode);
+  std::string d;
+  auto define = [&d](const char *name, const std::string &value) { d += "#define " + std::string(name) + " " + value + "\n"; };
+  auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+  auto stages = [&s](PGfxStageState st) {
+    std::string v;
+    for (int i = 0; i < kPGfxStageCount; ++i)
+      v += (i ? "," : "") + std::to_string(s.Stage(i, st));
+    return v;
+  };
+  define("RHW", flag(rhw));
+  define("LIGHTING", flag(lighting));
+  define("SPECULAR_ENABLE", flag(rs(PGfxRenderState::SpecularEnable)));
+  define("NORMALIZE", flag(rs(PGfxRenderState::NormalizeNormals)));
+  define("HAS_DIFFUSE", flag(colourVertex && (s.fvf & kPGfxFvfDiffuse)));
+  define("HAS_SPECULAR", flag(colourVertex && (s.fvf & kPGfxFvfSpecular)));
+  define("SOURCES", std::to_string(rs(PGfxRenderState::DiffuseMaterialSource)) + "," +
+                        std::to_string(rs(PGfxRenderState::SpecularMaterialSource)) + "," +
+                        std::to_string(rs(PGfxRenderState::AmbientMaterialSource)) + "," +
+                        std::to_string(rs(PGfxRenderState::EmissiveMaterialSource)));
+  std::string textures;
+  for (int i = 0; i < kPGfxStageCount; ++i)
+    textures += std::string(i ? "," : "") + flag(s.texture[i] && !s.texture[i]->IsCube());
+  define("HAS_TEXTURE", textures);
+  define("COLOR_OP", stages(PGfxStageState::ColorOp));
+  define("COLOR_ARG1", stages(PGfxStageState::ColorArg1));
+  define("COLOR_ARG2", stages(PGfxStageState::ColorArg2));
+  define("ALPHA_OP", stages(PGfxStageState::AlphaOp));
+  define("ALPHA_ARG1", stages(PGfxStageState::AlphaArg1));
+  define("ALPHA_ARG2", stages(PGfxStageState::AlphaArg2));
+  define("TEXCOORD_INDEX", stages(PGfxStageState::TexCoordIndex));
+  define("SPECULAR_ADD", flag(rs(PGfxRenderState::SpecularEnable)));
+  define("FOG_MODE", std::to_string(fogMode));
+  define("ALPHA_TEST", flag(rs(PGfxRenderState::AlphaTestEnable)));
+  define("ALPHA_FUNC", std::to_string(rs(PGfxRenderState::AlphaFunc)));
+  return d;
 }
 
 GLenum GlCompare(std::uint32_t cmp) {
@@ -222,12 +271,13 @@ private:
   std::vector<std::vector<PassProgram>> programs_;
 };
 
-struct BuiltinUniforms {
-  GLint worldView, projection, normalMatrix, rhw, viewport, lighting, specularEnable, normalize, hasDiffuse,
-      hasSpecular, sources, material, power, ambient, lightCount, lightDiffuse, lightSpecular, lightAmbient,
-      lightPosition, lightDirection, lightFactors, lightCone, textures[3], hasTexture, colorOp, colorArg1,
-      colorArg2, alphaOp, alphaArg1, alphaArg2, texcoordIndex, textureFactor, specularAdd, fogMode, fogColor, fog,
-      alphaTest, alphaFunc, alphaRef;
+// The built-in pipeline for one state: its program and the locations of
+// the values that change without a new program.
+struct BuiltinProgram {
+  GLuint program = 0;
+  GLint worldView, projection, normalMatrix, viewport, material, power, ambient, lightCount, lightDiffuse,
+      lightSpecular, lightAmbient, lightPosition, lightDirection, lightFactors, lightCone, textureFactor, fogColor,
+      fog, alphaRef;
 };
 
 class GlDevice : public PGfxDevice {
@@ -281,8 +331,8 @@ private:
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLuint vertexArray_ = 0, streamVertices_ = 0, streamIndices_ = 0;
   GLuint samplers_[kPGfxSamplerCount] = {};
-  GLuint builtin_ = 0;
-  BuiltinUniforms u_{};
+  const BuiltinProgram *Builtin(const std::string &defines, std::string *log);
+  std::map<std::string, BuiltinProgram> builtins_;
   std::uint32_t maxAnisotropy_ = 1;
 };
 
@@ -435,7 +485,8 @@ void GlEffect::Use(const PGfxDeviceState &state) {
 GlDevice::~GlDevice() {
   if (!Activate())
     return;
-  glDeleteProgram(builtin_);
+  for (auto &[defines, builtin] : builtins_)
+    glDeleteProgram(builtin.program);
   glDeleteSamplers(kPGfxSamplerCount, samplers_);
   glDeleteBuffers(1, &streamVertices_);
   glDeleteBuffers(1, &streamIndices_);
@@ -472,24 +523,44 @@ bool GlDevice::Init(std::string *error) {
   if (!MakeBackBuffer(BackBufferWidth(), BackBufferHeight()))
     return *error = "the back buffer's framebuffer is incomplete", false;
   std::string log;
-  builtin_ = BuildProgram(kPGfxBuiltinVertex, PGfxBuiltinFragment(), &log);
-  if (!builtin_)
+  if (!Builtin(BuiltinDefines(State()), &log))
     return *error = "the built-in pipeline does not build: " + log, false;
-  auto at = [this](const char *name) { return glGetUniformLocation(builtin_, name); };
-  u_ = {at("u_worldView"),      at("u_projection"),     at("u_normalMatrix"),    at("u_rhw"),
-        at("u_viewport"),       at("u_lighting"),       at("u_specularEnable"),  at("u_normalize"),
-        at("u_hasDiffuse"),     at("u_hasSpecular"),    at("u_sources"),         at("u_material"),
-        at("u_power"),          at("u_ambient"),        at("u_lightCount"),      at("u_lightDiffuse"),
-        at("u_lightSpecular"),  at("u_lightAmbient"),   at("u_lightPosition"),   at("u_lightDirection"),
-        at("u_lightFactors"),   at("u_lightCone"),      {at("u_texture0"), at("u_texture1"), at("u_texture2")},
-        at("u_hasTexture"),     at("u_colorOp"),        at("u_colorArg1"),       at("u_colorArg2"),
-        at("u_alphaOp"),        at("u_alphaArg1"),      at("u_alphaArg2"),       at("u_texcoordIndex"),
-        at("u_textureFactor"),  at("u_specularAdd"),    at("u_fogMode"),         at("u_fogColor"),
-        at("u_fog"),            at("u_alphaTest"),      at("u_alphaFunc"),       at("u_alphaRef")};
-  glUseProgram(builtin_);
-  for (int i = 0; i < 3; ++i)
-    glUniform1i(u_.textures[i], i);
   return glGetError() == GL_NO_ERROR || (*error = "OpenGL reported an error while starting", false);
+}
+
+const BuiltinProgram *GlDevice::Builtin(const std::string &defines, std::string *log) {
+  auto found = builtins_.find(defines);
+  if (found != builtins_.end())
+    return &found->second;
+  const std::string head = "#version 330 core\n" + defines;
+  BuiltinProgram b;
+  b.program = BuildProgram(head + kPGfxBuiltinVertex, head + PGfxBuiltinFragment(), log);
+  if (!b.program)
+    return nullptr;
+  auto at = [&b](const char *name) { return glGetUniformLocation(b.program, name); };
+  b.worldView = at("u_worldView");
+  b.projection = at("u_projection");
+  b.normalMatrix = at("u_normalMatrix");
+  b.viewport = at("u_viewport");
+  b.material = at("u_material");
+  b.power = at("u_power");
+  b.ambient = at("u_ambient");
+  b.lightCount = at("u_lightCount");
+  b.lightDiffuse = at("u_lightDiffuse");
+  b.lightSpecular = at("u_lightSpecular");
+  b.lightAmbient = at("u_lightAmbient");
+  b.lightPosition = at("u_lightPosition");
+  b.lightDirection = at("u_lightDirection");
+  b.lightFactors = at("u_lightFactors");
+  b.lightCone = at("u_lightCone");
+  b.textureFactor = at("u_textureFactor");
+  b.fogColor = at("u_fogColor");
+  b.fog = at("u_fog");
+  b.alphaRef = at("u_alphaRef");
+  glUseProgram(b.program);
+  for (int i = 0; i < 3; ++i)
+    glUniform1i(glGetUniformLocation(b.program, ("u_texture" + std::to_string(i)).c_str()), i);
+  return &builtins_.emplace(defines, b).first->second;
 }
 
 bool GlDevice::MakeBackBuffer(std::uint32_t width, std::uint32_t height) {
@@ -592,34 +663,28 @@ void GlDevice::ApplyTextures() {
 void GlDevice::ApplyBuiltin(const Draw &) {
   const PGfxDeviceState &s = State();
   auto rs = [&s](PGfxRenderState r) { return s.Render(r); };
-  const bool rhw = s.fvf & kPGfxFvfXyzRhw;
-  glUseProgram(builtin_);
+  std::string log;
+  const BuiltinProgram *b = Builtin(BuiltinDefines(s), &log);
+  if (!b) {
+    GetLog().Print(1, "Graphics device: the built-in pipeline does not build for this state: %s\n", log.c_str());
+    return;
+  }
+  glUseProgram(b->program);
   const glm::mat4 view = ToGlm(s.Transform(PGfxTransform::View));
   const glm::mat4 worldView = view * ToGlm(s.Transform(PGfxTransform::World));
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(worldView)));
-  glUniformMatrix4fv(u_.worldView, 1, GL_FALSE, &worldView[0][0]);
-  glUniformMatrix4fv(u_.projection, 1, GL_FALSE, &s.Transform(PGfxTransform::Projection).m[0][0]);
-  glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-  glUniform1i(u_.rhw, rhw);
-  glUniform4f(u_.viewport, float(s.viewport.x), float(s.viewport.y), float(s.viewport.width),
+  glUniformMatrix4fv(b->worldView, 1, GL_FALSE, &worldView[0][0]);
+  glUniformMatrix4fv(b->projection, 1, GL_FALSE, &s.Transform(PGfxTransform::Projection).m[0][0]);
+  glUniformMatrix3fv(b->normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+  glUniform4f(b->viewport, float(s.viewport.x), float(s.viewport.y), float(s.viewport.width),
               float(s.viewport.height));
-  const bool lighting = !rhw && rs(PGfxRenderState::Lighting) && (s.fvf & kPGfxFvfNormal);
-  glUniform1i(u_.lighting, lighting);
-  glUniform1i(u_.specularEnable, rs(PGfxRenderState::SpecularEnable) != 0);
-  glUniform1i(u_.normalize, rs(PGfxRenderState::NormalizeNormals) != 0);
-  const bool colourVertex = rs(PGfxRenderState::ColorVertex) != 0;
-  glUniform1i(u_.hasDiffuse, colourVertex && (s.fvf & kPGfxFvfDiffuse));
-  glUniform1i(u_.hasSpecular, colourVertex && (s.fvf & kPGfxFvfSpecular));
-  glUniform4i(u_.sources, GLint(rs(PGfxRenderState::DiffuseMaterialSource)),
-              GLint(rs(PGfxRenderState::SpecularMaterialSource)), GLint(rs(PGfxRenderState::AmbientMaterialSource)),
-              GLint(rs(PGfxRenderState::EmissiveMaterialSource)));
   const PGfxMaterial &m = s.material;
   const PGfxColorValue material[4] = {m.diffuse, m.ambient, m.specular, m.emissive};
-  glUniform4fv(u_.material, 4, &material[0].r);
-  glUniform1f(u_.power, m.power);
+  glUniform4fv(b->material, 4, &material[0].r);
+  glUniform1f(b->power, m.power);
   const glm::vec4 ambient = Unpack(rs(PGfxRenderState::Ambient));
-  glUniform4fv(u_.ambient, 1, &ambient[0]);
-  if (lighting) {
+  glUniform4fv(b->ambient, 1, &ambient[0]);
+  if (b->lightCount >= 0) {
     std::vector<glm::vec4> diffuse, specular, ambientLight, position, direction, factors;
     std::vector<glm::vec2> cone;
     for (int i = 0; i < kPGfxMaxLights; ++i) {
@@ -637,51 +702,24 @@ void GlDevice::ApplyBuiltin(const Draw &) {
       cone.emplace_back(std::cos(l.theta / 2), std::cos(l.phi / 2));
     }
     const auto n = GLsizei(diffuse.size());
-    glUniform1i(u_.lightCount, n);
+    glUniform1i(b->lightCount, n);
     if (n) {
-      glUniform4fv(u_.lightDiffuse, n, &diffuse[0][0]);
-      glUniform4fv(u_.lightSpecular, n, &specular[0][0]);
-      glUniform4fv(u_.lightAmbient, n, &ambientLight[0][0]);
-      glUniform4fv(u_.lightPosition, n, &position[0][0]);
-      glUniform4fv(u_.lightDirection, n, &direction[0][0]);
-      glUniform4fv(u_.lightFactors, n, &factors[0][0]);
-      glUniform2fv(u_.lightCone, n, &cone[0][0]);
+      glUniform4fv(b->lightDiffuse, n, &diffuse[0][0]);
+      glUniform4fv(b->lightSpecular, n, &specular[0][0]);
+      glUniform4fv(b->lightAmbient, n, &ambientLight[0][0]);
+      glUniform4fv(b->lightPosition, n, &position[0][0]);
+      glUniform4fv(b->lightDirection, n, &direction[0][0]);
+      glUniform4fv(b->lightFactors, n, &factors[0][0]);
+      glUniform2fv(b->lightCone, n, &cone[0][0]);
     }
   }
-  GLint hasTexture[3], op[6][3], index[3];
-  for (int i = 0; i < 3; ++i) {
-    hasTexture[i] = s.texture[i] && !s.texture[i]->IsCube();
-    op[0][i] = GLint(s.Stage(i, PGfxStageState::ColorOp));
-    op[1][i] = GLint(s.Stage(i, PGfxStageState::ColorArg1));
-    op[2][i] = GLint(s.Stage(i, PGfxStageState::ColorArg2));
-    op[3][i] = GLint(s.Stage(i, PGfxStageState::AlphaOp));
-    op[4][i] = GLint(s.Stage(i, PGfxStageState::AlphaArg1));
-    op[5][i] = GLint(s.Stage(i, PGfxStageState::AlphaArg2));
-    index[i] = GLint(s.Stage(i, PGfxStageState::TexCoordIndex));
-  }
-  glUniform3iv(u_.hasTexture, 1, hasTexture);
-  glUniform3iv(u_.colorOp, 1, op[0]);
-  glUniform3iv(u_.colorArg1, 1, op[1]);
-  glUniform3iv(u_.colorArg2, 1, op[2]);
-  glUniform3iv(u_.alphaOp, 1, op[3]);
-  glUniform3iv(u_.alphaArg1, 1, op[4]);
-  glUniform3iv(u_.alphaArg2, 1, op[5]);
-  glUniform3iv(u_.texcoordIndex, 1, index);
   const glm::vec4 factor = Unpack(rs(PGfxRenderState::TextureFactor));
-  glUniform4fv(u_.textureFactor, 1, &factor[0]);
-  glUniform1i(u_.specularAdd, rs(PGfxRenderState::SpecularEnable) != 0);
-  GLint fogMode = 0;
-  if (rs(PGfxRenderState::FogEnable) && !rhw)
-    fogMode = GLint(rs(PGfxRenderState::FogTableMode) != PGfxFogNone ? rs(PGfxRenderState::FogTableMode)
-                                                                       : rs(PGfxRenderState::FogVertexMode));
-  glUniform1i(u_.fogMode, fogMode);
+  glUniform4fv(b->textureFactor, 1, &factor[0]);
   const glm::vec4 fogColour = Unpack(rs(PGfxRenderState::FogColor));
-  glUniform3fv(u_.fogColor, 1, &fogColour[0]);
-  glUniform3f(u_.fog, s.RenderFloat(PGfxRenderState::FogStart), s.RenderFloat(PGfxRenderState::FogEnd),
+  glUniform3fv(b->fogColor, 1, &fogColour[0]);
+  glUniform3f(b->fog, s.RenderFloat(PGfxRenderState::FogStart), s.RenderFloat(PGfxRenderState::FogEnd),
               s.RenderFloat(PGfxRenderState::FogDensity));
-  glUniform1i(u_.alphaTest, rs(PGfxRenderState::AlphaTestEnable) != 0);
-  glUniform1i(u_.alphaFunc, GLint(rs(PGfxRenderState::AlphaFunc)));
-  glUniform1f(u_.alphaRef, float(rs(PGfxRenderState::AlphaRef)));
+  glUniform1f(b->alphaRef, float(rs(PGfxRenderState::AlphaRef)));
 }
 
 void GlDevice::ApplyVertices(const Draw &draw) {
