@@ -251,6 +251,9 @@ TEST_F(PhysicsKit, RayCastSkipsTheIgnoredBody) {
   EXPECT_NEAR(hit.point.z, 2.5f, 1e-3f);
   ASSERT_TRUE(sim.RayCast(glm::vec3(0, 0, 10), glm::vec3(0, 0, -10), hit, b));
   EXPECT_NEAR(hit.point.z, 0.0f, 1e-3f);
+  ASSERT_TRUE(sim.RayCast(glm::vec3(0, 0, 10), glm::vec3(0, 0, -10), hit, nullptr, true));
+  EXPECT_NE(hit.body, b);
+  EXPECT_NEAR(hit.point.z, 0.0f, 1e-3f);
   EXPECT_FALSE(sim.RayCast(glm::vec3(100, 0, 10), glm::vec3(100, 0, -10), hit));
 }
 
@@ -290,6 +293,23 @@ TEST_F(PhysicsKit, SameInputsGiveTheSameStates) {
     return out;
   };
   EXPECT_EQ(run(), run());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsKit, CapsuleStandsOnItsCap) {
+  PSimulator sim(PSimulatorSizes{});
+  Ground(sim);
+  PRigidBody *b = sim.CreateRigidBody();
+  ASSERT_TRUE(b->AddCapsule(0.5f, 1.0f));
+  b->SetMass(1.0f);
+  b->SetPosition(glm::vec3(0, 0, 2));
+  Run(sim, 2.0f);
+  EXPECT_NEAR(b->GetPosition().z, 1.0f, 0.05f);
+  EXPECT_FALSE(b->AddCapsule(-1.0f, 1.0f));
+  EXPECT_EQ(b->GetGeometryCount(), 1);
 }
 
 } // namespace

@@ -72,6 +72,10 @@ public:
   // when the geometry capacity is spent or the size is not positive.
   bool AddBox(const glm::vec3 &size, const glm::vec3 &position = glm::vec3(0.0f),
               const glm::quat &rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f), int material = 0);
+  // A capsule along the body's z axis: a cylinder of that radius and height
+  // between two half spheres.
+  bool AddCapsule(float radius, float height, const glm::vec3 &position = glm::vec3(0.0f),
+                  const glm::quat &rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f), int material = 0);
   int GetGeometryCount() const { return geometryCount_; }
 
   // Index into the collision table, 0..kCollisionIds-1.
@@ -196,8 +200,10 @@ public:
   bool Advance(float dt);
   std::uint64_t GetStepCount() const { return steps_; }
 
-  // The nearest body the segment from..to meets, skipping `ignore`.
-  bool RayCast(const glm::vec3 &from, const glm::vec3 &to, PRayHit &hit, const PBody *ignore = nullptr) const;
+  // The nearest body the segment from..to meets, skipping `ignore`, and
+  // every rigid body when only animated ones are asked for.
+  bool RayCast(const glm::vec3 &from, const glm::vec3 &to, PRayHit &hit, const PBody *ignore = nullptr,
+               bool animatedOnly = false) const;
 
 private:
   friend class PBody;

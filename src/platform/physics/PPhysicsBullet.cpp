@@ -46,10 +46,13 @@ PBody *BodyOf(const btCollisionObject *o) { return static_cast<PBody *>(o->getUs
 
 struct PBody::Impl {
   btCompoundShape shape{false};
-  std::vector<std::unique_ptr<btBoxShape>> boxes;
+  std::vector<std::unique_ptr<btConvexInternalShape>> shapes;
   std::unique_ptr<btRigidBody> body;
   int material = 0;
   float mass = 0.0f;
+
+  static bool AddShape(PBody &body, std::unique_ptr<btConvexInternalShape> shape, const glm::vec3 &position,
+                       const glm::quat &rotation, int material);
 };
 
 class PTableDispatcher : public btCollisionDispatcher {
@@ -154,26 +157,41 @@ bool PBody::AddBox(const glm::vec3 &size, const glm::vec3 &position, const glm::
     GetLog().Print(0, "Physics: refused a box of size (%g, %g, %g)\n", size.x, size.y, size.z);
     return false;
   }
+  return Impl::AddShape(*this, std::make_unique<btBoxShape>(ToBt(size * 0.5f)), position, rotation, material);
+}
+
+bool PBody::AddCapsule(float radius, float height, const glm::vec3 &position, const glm::quat &rotation, int material) {
+  if (!std::isfinite(radius) || !std::isfinite(height) || radius <= 0 || height < 0 || !Finite(position) ||
+      !Finite(rotation)) {
+    GetLog().Print(0, "Physics: refused a capsule of radius %g and height %g\n", radius, height);
+    return false;
+  }
+  return Impl::AddShape(*this, std::make_unique<btCapsuleShapeZ>(radius, height), position, rotation, material);
+}
+
+bool PBody::Impl::AddShape(PBody &body, std::unique_ptr<btConvexInternalShape> shape, const glm::vec3 &position,
+                           const glm::quat &rotation, int material) {
   if (material < 0 || material >= PSimulator::kMaterials) {
     GetLog().Print(0, "Physics: material %d out of range, 0 used\n", material);
     material = 0;
   }
-  if (!simulator_->Reserve(PCapacity::Geometries))
+  PSimulator &simulator = *body.simulator_;
+  if (!simulator.Reserve(PCapacity::Geometries))
     return false;
-  auto box = std::make_unique<btBoxShape>(ToBt(size * 0.5f));
+  Impl &impl = *body.impl_;
   btQuaternion r = ToBt(rotation);
   if (r.length2() < 1e-12f)
     r = btQuaternion::getIdentity();
-  impl_->shape.addChildShape(btTransform(r.normalized(), ToBt(position)), box.get());
-  impl_->boxes.push_back(std::move(box));
-  if (geometryCount_++ == 0) {
-    impl_->material = material;
-    impl_->body->setFriction(simulator_->GetMaterialFriction(material));
-    impl_->body->setRestitution(simulator_->GetMaterialRestitution(material));
+  impl.shape.addChildShape(btTransform(r.normalized(), ToBt(position)), shape.get());
+  impl.shapes.push_back(std::move(shape));
+  if (body.geometryCount_++ == 0) {
+    impl.material = material;
+    impl.body->setFriction(simulator.GetMaterialFriction(material));
+    impl.body->setRestitution(simulator.GetMaterialRestitution(material));
   }
-  if (rigid_)
-    static_cast<PRigidBody *>(this)->SetMass(impl_->mass);
-  simulator_->impl_->world.updateSingleAabb(impl_->body.get());
+  if (body.rigid_)
+    static_cast<PRigidBody &>(body).SetMass(impl.mass);
+  simulator.impl_->world.updateSingleAabb(impl.body.get());
   return true;
 }
 
@@ -467,24 +485,29 @@ bool PSimulator::SetGravity(const glm::vec3 &g) {
 namespace {
 
 struct PSkipRay : btCollisionWorld::ClosestRayResultCallback {
-  PSkipRay(const btVector3 &from, const btVector3 &to, const btCollisionObject *skip)
-      : ClosestRayResultCallback(from, to), skip_(skip) {}
+  PSkipRay(const btVector3 &from, const btVector3 &to, const btCollisionObject *skip, bool animatedOnly)
+      : ClosestRayResultCallback(from, to), skip_(skip), animatedOnly_(animatedOnly) {}
   bool needsCollision(btBroadphaseProxy *proxy) const override {
-    return proxy->m_clientObject != skip_ && ClosestRayResultCallback::needsCollision(proxy);
+    const auto *o = static_cast<const btCollisionObject *>(proxy->m_clientObject);
+    if (o == skip_ || (animatedOnly_ && !o->isStaticOrKinematicObject()))
+      return false;
+    return ClosestRayResultCallback::needsCollision(proxy);
   }
   const btCollisionObject *skip_;
+  bool animatedOnly_;
 };
 
 } // namespace
 
-bool PSimulator::RayCast(const glm::vec3 &from, const glm::vec3 &to, PRayHit &hit, const PBody *ignore) const {
+bool PSimulator::RayCast(const glm::vec3 &from, const glm::vec3 &to, PRayHit &hit, const PBody *ignore,
+                         bool animatedOnly) const {
   hit = PRayHit{};
   if (!Finite(from) || !Finite(to))
     return false;
   const btVector3 a = ToBt(from), b = ToBt(to);
   if ((b - a).length2() < 1e-12f)
     return false;
-  PSkipRay ray(a, b, ignore ? ignore->impl_->body.get() : nullptr);
+  PSkipRay ray(a, b, ignore ? ignore->impl_->body.get() : nullptr, animatedOnly);
   impl_->world.rayTest(a, b, ray);
   if (!ray.hasHit())
     return false;
