@@ -1,0 +1,184 @@
+#include "race/CPPhysicWorld.h"
+
+#include "core/CPKernel.h"
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "platform/physics/PPhysics.h"
+#include "race/CPCar.h"
+#include "race/CPPhysicData.h"
+#include "world/CPGameObject.h"
+
+#include <algorithm>
+
+CPPhysicWorld *CPPhysicWorld::instance_ = nullptr;
+
+namespace {
+
+template <class T> bool Live(const CPSmartPointer<T> &p) { return p && CPManagedObject::IsLive(p.Get()); }
+
+CPPhysicData *PhysicsOf(CPGameObject *object) {
+  if (!object || !CPManagedObject::IsLive(object))
+    return nullptr;
+  return dynamic_cast<CPPhysicData *>(object->GetPhysicData());
+}
+
+} // namespace
+
+CPPhysicWorld::CPPhysicWorld() {
+  priority = 400;
+  type = 400;
+  instance_ = this;
+  Init();
+}
+
+CPPhysicWorld::~CPPhysicWorld() {
+  DropSimulator();
+  if (instance_ == this)
+    instance_ = nullptr;
+}
+
+PSimulatorSizes CPPhysicWorld::GameSizes() { return PSimulatorSizes{}; }
+
+void CPPhysicWorld::DropSimulator() {
+  for (auto &car : cars_)
+    if (Live(car))
+      car->ForgetBody();
+  cars_.clear();
+  bodies_.clear();
+  if (simulator_)
+    CPPhysicData::ForgetBodiesOf(simulator_.get());
+  simulator_.reset();
+}
+
+void CPPhysicWorld::Init() {
+  DropSimulator();
+  simulator_ = std::make_unique<PSimulator>(GameSizes(), glm::vec3(0.0f, 0.0f, -9.8f));
+  for (int m : {0, 1})
+    simulator_->SetMaterial(m, g_friction, g_restitution);
+  for (int id = 0; id < PSimulator::kCollisionIds; ++id)
+    simulator_->SetCollisionResponse(0, id, kResponseImpulseCallback);
+  simulator_->SetCollisionCallback([this](const PContact &contact) {
+    if (listener_)
+      listener_(contact);
+  });
+  accumulator_ = 0.0;
+  steps_ = 0;
+}
+
+int CPPhysicWorld::AddStatic(CPGameObject *tree) {
+  if (!tree)
+    return 0;
+  std::vector<CPGameObject *> objects;
+  tree->UpdateTransform();
+  tree->CollectObjects(objects);
+  int made = 0;
+  for (CPGameObject *o : objects)
+    if (CPPhysicData *data = PhysicsOf(o); data && data->GetKind() == CPPhysicData::kAnimated)
+      made += data->CreateBody(*simulator_) ? 1 : 0;
+  return made;
+}
+
+bool CPPhysicWorld::AddBody(CPGameObject *racer) {
+  CPPhysicData *data = PhysicsOf(racer);
+  if (!data || data->GetKind() != CPPhysicData::kRigid) {
+    GetLog().Print(0, "Physics: %s has no rigid body\n", racer ? racer->GetName().c_str() : "(null)");
+    return false;
+  }
+  racer->UpdateTransform();
+  if (!data->CreateBody(*simulator_))
+    return false;
+  if (std::find(bodies_.begin(), bodies_.end(), data) == bodies_.end())
+    bodies_.emplace_back(data);
+  return true;
+}
+
+void CPPhysicWorld::RemoveBody(CPGameObject *object) {
+  CPPhysicData *data = PhysicsOf(object);
+  if (!data)
+    return;
+  RemoveCar(object);
+  std::erase_if(bodies_, [&](const CPSmartPointer<CPPhysicData> &p) { return p.Get() == data; });
+  data->DestroyBody();
+}
+
+CPCar *CPPhysicWorld::CreateCar(CPGameObject *racer, bool isPlayer) {
+  if (!racer)
+    return nullptr;
+  auto car = std::make_unique<CPCar>(racer, isPlayer);
+  car->ReadDescription(racer->GetDescription(), isPlayer);
+  CPCar *raw = car.get();
+  racer->SetCar(std::move(car));
+  if (CPPhysicData *data = PhysicsOf(racer))
+    raw->Setup(data->GetRigidBody());
+  else
+    raw->Setup(nullptr);
+  return raw;
+}
+
+bool CPPhysicWorld::AddCar(CPGameObject *racer, bool withBody, bool withCar) {
+  if (!racer)
+    return false;
+  if (withBody && !AddBody(racer))
+    return false;
+  CPCar *car = dynamic_cast<CPCar *>(racer->GetCar());
+  if (withCar && !car)
+    car = CreateCar(racer, false);
+  if (!car)
+    return false;
+  if (CPPhysicData *data = PhysicsOf(racer); data && car->GetBody() != data->GetRigidBody())
+    car->Setup(data->GetRigidBody());
+  if (std::find(cars_.begin(), cars_.end(), car) == cars_.end())
+    cars_.emplace_back(car);
+  return true;
+}
+
+void CPPhysicWorld::RemoveCar(CPGameObject *racer) {
+  CPCar *car = racer ? dynamic_cast<CPCar *>(racer->GetCar()) : nullptr;
+  if (!car)
+    return;
+  car->Detach();
+  std::erase_if(cars_, [&](const CPSmartPointer<CPCar> &p) { return p.Get() == car; });
+}
+
+std::vector<CPCar *> CPPhysicWorld::Cars() const {
+  std::vector<CPCar *> out;
+  for (const auto &car : cars_)
+    if (Live(car))
+      out.push_back(car.Get());
+  return out;
+}
+
+void CPPhysicWorld::Update() {
+  if (CPKernel *kernel = CPKernel::Instance())
+    Advance(kernel->GetFrameTime());
+}
+
+void CPPhysicWorld::Advance(double frameSeconds) {
+  if (!(frameSeconds > 0.0))
+    return;
+  accumulator_ += std::min(frameSeconds, kMaxFrame);
+  // A frame of exactly n steps must give n steps despite rounding.
+  while (accumulator_ >= kStep - 1e-9) {
+    simulator_->Advance(static_cast<float>(kStep));
+    accumulator_ -= kStep;
+    ++steps_;
+  }
+  if (accumulator_ < 0.0)
+    accumulator_ = 0.0;
+  std::erase_if(cars_, [](const CPSmartPointer<CPCar> &p) { return !Live(p); });
+  for (auto &car : cars_)
+    car->UpdateFrame(static_cast<float>(frameSeconds), levelStarted_);
+  std::erase_if(bodies_, [](const CPSmartPointer<CPPhysicData> &p) { return !Live(p); });
+  for (auto &data : bodies_) {
+    data->SyncOwner();
+    if (CPGameObject *owner = data->GetOwner(); owner && CPManagedObject::IsLive(owner))
+      owner->UpdateTransform();
+  }
+}
+
+float CPPhysicWorld::GroundHeight(float x, float y, float fallback, float from) const {
+  PRayHit hit;
+  if (simulator_->RayCast(glm::vec3(x, y, from), glm::vec3(x, y, -from), hit, nullptr, true))
+    return hit.point.z;
+  return fallback;
+}
