@@ -182,8 +182,19 @@ bool PBody::Impl::AddShape(PBody &body, std::unique_ptr<btConvexInternalShape> s
   btQuaternion r = ToBt(rotation);
   if (r.length2() < 1e-12f)
     r = btQuaternion::getIdentity();
-  impl.shape.addChildShape(btTransform(r.normalized(), ToBt(position)), shape.get());
+  const btTransform local(r.normalized(), ToBt(position));
+  impl.shape.addChildShape(local, shape.get());
   impl.shapes.push_back(std::move(shape));
+  // A lone shape at the body's origin collides as itself: the compound path
+  // costs twice as much for the common single box.
+  btCollisionShape *use = &impl.shape;
+  if (impl.shapes.size() == 1 && local.getOrigin().length2() == 0.0f && local.getRotation() == btQuaternion::getIdentity())
+    use = impl.shapes[0].get();
+  if (impl.body->getCollisionShape() != use) {
+    impl.body->setCollisionShape(use);
+    if (btBroadphaseProxy *proxy = impl.body->getBroadphaseHandle())
+      simulator.impl_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &simulator.impl_->dispatcher);
+  }
   if (body.geometryCount_++ == 0) {
     impl.material = material;
     impl.body->setFriction(simulator.GetMaterialFriction(material));
@@ -217,7 +228,7 @@ bool PRigidBody::SetMass(float mass) {
   impl_->mass = mass;
   btVector3 inertia(0.4f * mass, 0.4f * mass, 0.4f * mass);
   if (geometryCount_ > 0)
-    impl_->shape.calculateLocalInertia(mass, inertia);
+    impl_->body->getCollisionShape()->calculateLocalInertia(mass, inertia);
   impl_->body->setMassProps(mass, inertia);
   impl_->body->updateInertiaTensor();
   return true;
@@ -336,6 +347,9 @@ PSimulator::PSimulator(const PSimulatorSizes &sizes, const glm::vec3 &gravity) :
   std::fill(std::begin(impl_->friction), std::end(impl_->friction), 0.5f);
   std::fill(std::begin(impl_->restitution), std::end(impl_->restitution), 0.0f);
   impl_->world.setGravity(Finite(gravity) ? ToBt(gravity) : btVector3(0, 0, -9.8f));
+  // Static bodies update their bounds when moved; sweeping them every step
+  // would be most of the step's cost on a level.
+  impl_->world.setForceUpdateAllAabbs(false);
 }
 
 PSimulator::~PSimulator() {
