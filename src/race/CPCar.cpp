@@ -3,6 +3,7 @@
 #include "core/CPLog.h"
 #include "platform/physics/PPhysics.h"
 #include "race/CPPhysicData.h"
+#include "race/CPSpline.h"
 #include "script/CPScriptManager.h"
 #include "world/CPGameObject.h"
 
@@ -315,6 +316,7 @@ void CPCar::WheelForces(int i, PRigidBody &body, CPVector3 &force, CPVector3 &to
 }
 
 void CPCar::UpdateFrame(float frameTime, bool levelStarted) {
+  respawnTimer_ = std::max(0.0f, respawnTimer_ - frameTime);
   if (levelStarted && burn_ > 0.0f) {
     nitro = std::max(0.0f, nitro - 25.0f * frameTime);
     if (nitro == 0.0f)
@@ -344,4 +346,56 @@ float CPCar::TuningStep(int index) {
   static const float steps[kTuningFields] = {0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 1.0f,  1.0f, 10.0f, 1.0f,
                                              1.0f,  1.0f,  1.0f,  0.05f, 1.0f,  1.0f,  0.1f, 0.05f, 0.05f};
   return index >= 0 && index < kTuningFields ? steps[index] : 0.0f;
+}
+
+bool CPCar::NeedsRespawn() const {
+  if (!body_)
+    return false;
+  const CPVector3 v = body_->GetVelocity();
+  const bool falling = v.z < -5.0f && v.z * v.z > 1.5f * (v.x * v.x + v.y * v.y);
+  const CPVector3 up = body_->GetRotation() * CPVector3(0, 0, 1);
+  const bool tilted = std::acos(std::clamp(up.z, -1.0f, 1.0f)) > 1.2217305f;
+  return falling || tilted;
+}
+
+bool CPCar::Respawn(const CPSpline *path, bool reversed, const std::vector<CPGameObject *> &others) {
+  if (respawnTimer_ > 0.0f || !model_)
+    return false;
+  respawnTimer_ = 1.0f;
+  const CPPathNode *node = path ? path->Nearest(model_->GetPosition(), 20.0f) : nullptr;
+  if (node) {
+    const float heading = CPSpline::Angle(*node) + (reversed ? 3.14159265f : 0.0f);
+    model_->SetRotation(cpm::QuaternionRotationAxis(CPVector3(0, 0, 1), heading + 1.5707963f));
+  }
+  if (body_) {
+    body_->SetVelocity(CPVector3(0.0f));
+    body_->SetAngularVelocity(CPVector3(0.0f));
+  }
+  if (node) {
+    const CPAxisAlignedBox &own = model_->GetBoundingBox();
+    const CPVector3 half = own.half;
+    const CPVector3 candidates[3] = {node->centre, node->left, node->right};
+    CPVector3 chosen = candidates[2];
+    for (const CPVector3 &c : candidates) {
+      bool clear = true;
+      for (CPGameObject *other : others) {
+        if (other == model_ || !other || !CPManagedObject::IsLive(other))
+          continue;
+        const CPAxisAlignedBox &box = other->GetBoundingBox();
+        // The gap between the boxes along the axis where they are furthest apart.
+        const CPVector3 gap = glm::max(box.min - (c + half), (c - half) - box.max);
+        if (std::max({gap.x, gap.y, gap.z}) < 5.0f) {
+          clear = false;
+          break;
+        }
+      }
+      if (clear) {
+        chosen = c;
+        break;
+      }
+    }
+    model_->SetPosition(chosen.x, chosen.y, chosen.z + 2.0f);
+  }
+  model_->UpdateTransform();
+  return true;
 }

@@ -65,6 +65,12 @@ public:
   // Once per game update: nitro use while the race runs.
   void UpdateFrame(float frameTime, bool levelStarted);
 
+  // Respawn: a falling or overturned car is put back on the road at the
+  // nearest node of the path, facing along it, clear of the other cars.
+  bool NeedsRespawn() const;
+  bool Respawn(const class CPSpline *path, bool reversed, const std::vector<CPGameObject *> &others);
+  float GetRespawnTimer() const { return respawnTimer_; }
+
   CPGameObject *GetModel() const { return model_; }
   PRigidBody *GetBody() const { return body_; }
   const std::vector<Wheel> &GetWheels() const { return wheels_; }
@@ -121,6 +127,7 @@ private:
   float slideState_ = 0.0f;
   float speed_ = 0.0f;
   bool controlsChanged_ = false;
+  float respawnTimer_ = 0.0f;
   // This step's steered direction and the body's forward axis, both level.
   CPVector3 steered_{0.0f}, forward_{0.0f};
 };
