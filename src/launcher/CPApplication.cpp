@@ -5,12 +5,14 @@
 #include "launcher/CPStartup.h"
 #include "launcher/CPWebHost.h"
 
+#include "core/CPPath.h"
 #include "core/CPShutdown.h"
 
 #include "platform/PShell.h"
 #include "platform/PUI.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 CPApplication *CPApplication::instance_ = nullptr;
 
@@ -32,6 +34,17 @@ std::string CPApplication::TargetFor(int windowResult) {
   }
 }
 
+std::string CPApplication::GameProgram() {
+  struct stat st {};
+  if (::lstat(ResolvePath(GameExecutable()).c_str(), &st) == 0)
+    return GameExecutable();
+  std::string folder = OwnProgramFolder();
+  std::string native = folder + "/vbrally";
+  if (!folder.empty() && ::stat(native.c_str(), &st) == 0)
+    return native;
+  return GameExecutable();
+}
+
 void CPApplication::Run() {
   StartEngine();
 
@@ -47,7 +60,10 @@ void CPApplication::Run() {
   std::string target = TargetFor(result);
   std::string why;
   // Nothing here can stop the launcher from ending normally; the player is told.
-  bool started = target == GameExecutable() ? ShellStart(target, &why) : ShellOpen(target, &why);
+  bool game = target == GameExecutable();
+  if (game)
+    target = GameProgram();
+  bool started = game ? ShellStart(target, &why) : ShellOpen(target, &why);
   if (!started)
     std::fprintf(stderr, "launcher: could not start %s: %s\n", target.c_str(), why.c_str());
 }

@@ -18,6 +18,9 @@ public:
   // What each window result starts.
   static const char *GameExecutable() { return "objects\\vbrally.exe"; }
   static std::string TargetFor(int windowResult);
+  // The game that "Start Game" starts: the game folder's own executable,
+  // else the native game built beside the launcher, when either exists.
+  static std::string GameProgram();
 
 private:
   static CPApplication *instance_;

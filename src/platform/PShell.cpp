@@ -210,6 +210,16 @@ bool IsWebAddress(const std::string &target) {
          target.find_first_of(" \t\r\n") == std::string::npos;
 }
 
+std::string OwnProgramFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0)
+    return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 bool ShellOpen(const std::string &target, std::string *why) {
   std::string reason;
   bool ok = GetShell().Open(target, reason);

@@ -31,6 +31,9 @@ bool ShellStart(const std::string &program, std::string *why = nullptr);
 // https addresses are handed on, so such text can never start a program.
 bool ShellOpenWebAddress(const std::string &address, std::string *why = nullptr);
 
+// The folder the running program was started from; empty when unknown.
+std::string OwnProgramFolder();
+
 // "scheme:" with a scheme of two or more letters (so "C:\x" is a path).
 bool IsAddress(const std::string &target);
 bool IsWebAddress(const std::string &target);

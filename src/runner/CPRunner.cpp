@@ -1,8 +1,13 @@
 #include "runner/CPRunner.h"
 
 #include "core/CPKernel.h"
+#include "core/CPLog.h"
 #include "core/CPStringUtils.h"
+#include "host/CPHost.h"
 #include "launcher/CPStartup.h"
+#include "platform/gfx/PGfxDevice.h"
+#include "platform/gfx/PGfxImage.h"
+#include "platform/record/PVideoWriter.h"
 #include "script/CPScriptManager.h"
 
 #include <cerrno>
@@ -10,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -38,10 +45,88 @@ bool IsRunning(const CPKernel &kernel, const CPLuaScript *script) {
   return kernel.Contains(script) && !script->IsFinished() && !script->CanKill();
 }
 
+// Writes the frames the host draws: PNGs into a folder, a video.
+class FrameRecorder {
+public:
+  bool Open(const RunOptions &options, CPHost &host, std::string &why) {
+    host_ = &host;
+    folder_ = options.pngFolder;
+    every_ = options.pngEvery;
+    if (!folder_.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder_, ec);
+      if (!std::filesystem::is_directory(folder_)) {
+        why = "cannot make the folder " + folder_ + (ec ? ": " + ec.message() : "");
+        return false;
+      }
+    }
+    if (!options.videoFile.empty()) {
+      const PGfxDevice *device = host.Device();
+      int fps = static_cast<int>(std::lround(options.frameSeconds > 0 ? 1.0 / options.frameSeconds : 60.0));
+      video_ = PVideoWriter::Open(options.videoFile, static_cast<int>(device->BackBufferWidth()),
+                                  static_cast<int>(device->BackBufferHeight()), std::clamp(fps, 1, 240), why);
+      if (!video_) {
+        why = "cannot record " + options.videoFile + ": " + why;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // False once a frame cannot be written (said on standard error).
+  bool Take(std::uint64_t frame) {
+    bool png = !folder_.empty() && (frame - 1) % static_cast<std::uint64_t>(every_) == 0;
+    if (!png && !video_)
+      return true;
+    PGfxImage image;
+    if (FAILED(host_->Device()->ReadBackBuffer(&image)))
+      return Fail("the graphics device has no pixels to read (VELBROOK_GFX=null?)");
+    if (png) {
+      std::string path = (std::filesystem::path(folder_) / FramePngName(frame)).string();
+      if (!PGfxWritePng(path, image))
+        return Fail("cannot write " + path);
+    }
+    std::string why;
+    if (video_ && !video_->AddFrame(image.rgba.data(), why))
+      return Fail(why);
+    return true;
+  }
+
+  bool Close() {
+    std::string why;
+    if (video_ && !video_->Close(why))
+      return Fail(why);
+    return !failed_;
+  }
+
+  bool Failed() const { return failed_; }
+
+private:
+  bool Fail(const std::string &why) {
+    if (!failed_)
+      std::fprintf(stderr, "velbrook-run: recording stopped: %s\n", why.c_str());
+    failed_ = true;
+    return false;
+  }
+
+  CPHost *host_ = nullptr;
+  std::string folder_;
+  long every_ = 1;
+  std::unique_ptr<PVideoWriter> video_;
+  bool failed_ = false;
+};
+
 } // namespace
 
+std::string FramePngName(unsigned long long frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%06llu.png", frame);
+  return name;
+}
+
 const char *RunUsage() {
-  return "usage: velbrook-run [--game DIR] [--frames N] [--dt SECONDS] SCRIPT...\n"
+  return "usage: velbrook-run [--game DIR] [--frames N] [--dt SECONDS] [--png DIR [--every N]]\n"
+         "                    [--video FILE] SCRIPT...\n"
          "Runs the engine without a window in the game folder DIR (default: the current\n"
          "directory): loads Data\\Scripts\\list.dat, starts the named scripts (names as in\n"
          "list.dat) in the order given and runs the task loop, one pass per frame.\n"
@@ -50,6 +135,11 @@ const char *RunUsage() {
          "  --frames N      stop after N passes (default: when no started script runs,\n"
          "                  at most 100000 passes)\n"
          "  --dt SECONDS    the frame time GetDeltaTime reads (default 1/60)\n"
+         "  --png DIR       draw each frame offscreen and write every Nth one to DIR as\n"
+         "                  frame000001.png, ... (DIR is made when missing)\n"
+         "  --every N       with --png: every Nth frame, from the first (default 1)\n"
+         "  --video FILE    draw each frame offscreen into a video (.mp4, .mkv or .avi) at\n"
+         "                  1/dt frames a second\n"
          "  --help          show this text\n"
          "\n"
          "Scripts print to standard output; script errors and log reports go to standard\n"
@@ -101,6 +191,22 @@ bool ParseRunOptions(const std::vector<std::string> &args, RunOptions &options, 
         why = "--dt needs a number of seconds, not \"" + text + "\"";
         return false;
       }
+    } else if (arg == "--png" || arg == "--video") {
+      std::string &out = arg == "--png" ? options.pngFolder : options.videoFile;
+      if (!take(out))
+        return false;
+      if (out.empty()) {
+        why = arg + " needs a name";
+        return false;
+      }
+    } else if (arg == "--every") {
+      std::string text;
+      if (!take(text))
+        return false;
+      if (!ParseCount(text, options.pngEvery) || options.pngEvery < 1) {
+        why = "--every needs a whole number of frames from 1, not \"" + text + "\"";
+        return false;
+      }
     } else if (arg == "--") {
       for (++i; i < args.size(); ++i)
         options.scripts.push_back(args[i]);
@@ -126,6 +232,25 @@ int RunEngine(const RunOptions &options) {
   }
 
   StartEngine(stderr);
+  // Drawing costs; the plain run opens no devices at all.
+  std::unique_ptr<CPHost> host;
+  FrameRecorder recorder;
+  if (!options.pngFolder.empty() || !options.videoFile.empty()) {
+    host = std::make_unique<CPHost>();
+    CPHostOptions hostOptions;
+    if (!std::getenv("VELBROOK_GFX"))
+      hostOptions.gfxBackend = "gl";
+    std::string why;
+    if (!host->Open(hostOptions, why)) {
+      std::fprintf(stderr, "velbrook-run: cannot draw offscreen: %s\n", why.c_str());
+      return kRunScriptFailed;
+    }
+    if (!recorder.Open(options, *host, why)) {
+      std::fprintf(stderr, "velbrook-run: %s\n", why.c_str());
+      return kRunBadUsage;
+    }
+    host->SetFrameListener([&recorder](std::uint64_t frame) { recorder.Take(frame); });
+  }
   CPKernel *kernel = CPKernel::Instance();
   CPScriptManager *manager = CPScriptManager::Instance();
   if (!kernel || !manager) {
@@ -159,10 +284,14 @@ int RunEngine(const RunOptions &options) {
     return false;
   };
   long passes = 0;
-  while (passes < limit && anyRunning()) {
-    kernel->RunTasks(static_cast<float>(options.frameSeconds));
+  while (passes < limit && anyRunning() && !recorder.Failed()) {
+    if (host)
+      host->Frame(options.frameSeconds);
+    else
+      kernel->RunTasks(static_cast<float>(options.frameSeconds));
     ++passes;
   }
+  bool recorded = recorder.Close();
   std::fflush(stdout);
   if (!options.framesGiven && anyRunning())
     std::fprintf(stderr, "velbrook-run: stopped after %ld passes with scripts still running\n",
@@ -174,5 +303,5 @@ int RunEngine(const RunOptions &options) {
       std::fprintf(stderr, "velbrook-run: script \"%s\" failed\n", script->GetName().c_str());
       status = kRunScriptFailed;
     }
-  return status;
+  return recorded ? status : kRunScriptFailed;
 }

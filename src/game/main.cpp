@@ -1,0 +1,4 @@
+#include "game/CPGame.h"
+
+// Runs in the current directory, the game folder; arguments are not used.
+int main() { return GameMain(); }

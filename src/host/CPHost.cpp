@@ -1,0 +1,148 @@
+#include "host/CPHost.h"
+
+#include "core/CPKernel.h"
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "gamedata/CPInputManager.h"
+#include "platform/gfx/PGfxDevice.h"
+#include "platform/input/PInput.h"
+#include "platform/input/PWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+CPHost::CPHost() = default;
+
+CPHost::~CPHost() = default;
+
+bool CPHost::Open(const CPHostOptions &options, std::string &why) {
+  window_ = options.window;
+  if (window_ && !PWindowDisplayNamed()) {
+    why = "no display to open the game window on (DISPLAY is not set)";
+    return false;
+  }
+  if (g_screenWidth <= 0 || g_screenHeight <= 0 || g_screenWidth > 8192 || g_screenHeight > 8192) {
+    why = "screen size " + std::to_string(g_screenWidth) + "x" + std::to_string(g_screenHeight) +
+          " in config.cfg cannot be used";
+    return false;
+  }
+
+  PGfxDeviceOptions gfx;
+  gfx.width = static_cast<std::uint32_t>(g_screenWidth);
+  gfx.height = static_cast<std::uint32_t>(g_screenHeight);
+  gfx.window = window_;
+  gfx.title = options.title;
+  gfx.backend = options.gfxBackend;
+  // A window is only worth opening with pixels in it.
+  if (window_ && gfx.backend.empty() && !std::getenv("VELBROOK_GFX"))
+    gfx.backend = "gl";
+  std::string reason;
+  GetLog().SetListener([&reason](int, const std::string &text) { reason = text; });
+  device_ = PGfxCreateDevice(gfx);
+  GetLog().SetListener(nullptr);
+  if (!device_) {
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+      reason.pop_back();
+    why = "no graphics device" + (reason.empty() ? std::string() : " (" + reason + ")");
+    return false;
+  }
+  GetLog().Print(0, "Host: %s graphics device, %dx%d%s\n", device_->BackendName(), g_screenWidth, g_screenHeight,
+                 window_ ? " in a window" : " offscreen");
+
+  if (window_ && g_fullScreen) {
+    std::string fullWhy;
+    if (!PWindowSetFullScreen(true, fullWhy))
+      GetLog().Print(1, "Host: full screen refused (%s), staying in a window\n", fullWhy.c_str());
+  }
+
+  PInputOptions in;
+  in.window = window_;
+  in.screenWidth = g_screenWidth;
+  in.screenHeight = g_screenHeight;
+  in.script = options.inputScript;
+  in.keyCode = KeyCode;
+  input_ = PInputCreate(in);
+  return true;
+}
+
+void CPHost::Deliver(const PInputEvent &event) {
+  switch (event.type) {
+  case PInputEvent::KeyDown:
+  case PInputEvent::KeyUp:
+    if (CPInputManager *actions = CPInputManager::Instance())
+      actions->SetKeyDown(event.code, event.type == PInputEvent::KeyDown);
+    break;
+  case PInputEvent::Quit:
+    quit_ = true;
+    break;
+  case PInputEvent::FocusLost:
+    // The game stands still while the player is elsewhere.
+    paused_ = window_;
+    break;
+  case PInputEvent::FocusGained:
+    paused_ = false;
+    break;
+  default:
+    break;
+  }
+}
+
+bool CPHost::ReadyDevice() {
+  if (device_->TestCooperativeLevel() == PGfxDeviceStatus::Ok)
+    return true;
+  if (FAILED(device_->Reset())) {
+    GetLog().Print(1, "Host: the graphics device could not be reset\n");
+    return false;
+  }
+  return true;
+}
+
+void CPHost::Draw() {
+  if (!ReadyDevice())
+    return;
+  device_->Clear(kPGfxClearTarget | kPGfxClearZBuffer, PGfxArgb(255, 24, 28, 36), 1.0f, 0);
+  device_->BeginScene();
+  device_->EndScene();
+  device_->Present();
+}
+
+bool CPHost::Frame(double seconds) {
+  if (!device_ || quit_)
+    return false;
+  input_->Poll();
+  for (const PInputEvent &event : input_->Events())
+    Deliver(event);
+  if (quit_)
+    return false;
+  if (paused_)
+    return true;
+  seconds = std::max(seconds, 0.0);
+  time_ += seconds;
+  if (CPKernel *kernel = CPKernel::Instance())
+    kernel->RunTasks(static_cast<float>(seconds));
+  Draw();
+  ++frames_;
+  if (frameListener_)
+    frameListener_(frames_);
+  return !quit_;
+}
+
+void CPHost::Run(const std::function<bool()> &keepGoing) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kFrame = std::chrono::microseconds(1000000 / 60);
+  auto last = Clock::now();
+  while (!quit_ && (!keepGoing || keepGoing())) {
+    auto start = Clock::now();
+    bool wasPaused = paused_;
+    double seconds = std::chrono::duration<double>(start - last).count();
+    if (!Frame(std::min(seconds, kMaxFrameSeconds)))
+      break;
+    last = start;
+    // Coming back from a pause is not a long frame.
+    if (wasPaused || paused_)
+      last = Clock::now();
+    std::this_thread::sleep_until(start + (paused_ ? 4 * kFrame : kFrame));
+  }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class PGfxDevice;
+class PInput;
+struct PInputEvent;
+
+struct CPHostOptions {
+  // The game window; otherwise an offscreen surface.
+  bool window = false;
+  std::string title = "Velbrook Rally";
+  // "gl" or "null"; empty: VELBROOK_GFX, else gl (offscreen falls back to
+  // null when there is no OpenGL).
+  std::string gfxBackend;
+  // Scripted input; empty: VELBROOK_INPUT_SCRIPT.
+  std::string inputScript;
+};
+
+// The outside of the engine, for the game and the headless runner: the
+// window or offscreen surface, the devices, and the frame loop. The engine's
+// managers must exist (StartEngine) before it opens.
+class CPHost {
+public:
+  // On the wall clock, a longer frame (a load, a stop in a debugger) counts
+  // as this.
+  static constexpr double kMaxFrameSeconds = 0.25;
+
+  CPHost();
+  ~CPHost();
+  CPHost(const CPHost &) = delete;
+  CPHost &operator=(const CPHost &) = delete;
+
+  // Devices at the settings' screenWidth × screenHeight, full screen when
+  // fullScreen asks and a window is wanted. False with one line in `why`.
+  bool Open(const CPHostOptions &options, std::string &why);
+
+  // One frame of that many seconds: input, the task kernel's pass (the
+  // physics world steps in it at its fixed rate), the frame drawn and
+  // presented. False once the player has quit.
+  bool Frame(double seconds);
+  // Frames on the wall clock, at most 60 a second, until the player quits
+  // or `keepGoing` says no.
+  void Run(const std::function<bool()> &keepGoing = {});
+
+  bool QuitRequested() const { return quit_; }
+  bool Paused() const { return paused_; }
+  std::uint64_t FrameCount() const { return frames_; }
+  PGfxDevice *Device() const { return device_.get(); }
+  PInput *Input() const { return input_.get(); }
+
+  // Called after each presented frame with its number (from 1).
+  void SetFrameListener(std::function<void(std::uint64_t)> listener) { frameListener_ = std::move(listener); }
+
+private:
+  void Deliver(const PInputEvent &event);
+  bool ReadyDevice();
+  void Draw();
+
+  bool window_ = false;
+  bool quit_ = false;
+  bool paused_ = false;
+  std::uint64_t frames_ = 0;
+  double time_ = 0.0;
+  std::unique_ptr<PGfxDevice> device_;
+  std::unique_ptr<PInput> input_;
+  std::function<void(std::uint64_t)> frameListener_;
+};
