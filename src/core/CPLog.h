@@ -21,6 +21,7 @@ public:
   bool AttachFile(const std::string &path);
   void SetEcho(std::FILE *stream) { echo_ = stream; }
   void SetListener(Listener listener) { listener_ = std::move(listener); }
+  const Listener &GetListener() const { return listener_; }
   bool IsAttached() const { return file_ != nullptr; }
 
   ~CPLog();

@@ -40,5 +40,6 @@ int GameMain() {
       kernel->AddTask(script);
   }
   host.Run();
+  GetLog().Print(0, "Game: the player quit after %llu frames\n", static_cast<unsigned long long>(host.FrameCount()));
   return 0;
 }

@@ -38,10 +38,16 @@ bool CPHost::Open(const CPHostOptions &options, std::string &why) {
   // A window is only worth opening with pixels in it.
   if (window_ && gfx.backend.empty() && !std::getenv("VELBROOK_GFX"))
     gfx.backend = "gl";
+  // The device says why it cannot be made only in the log.
   std::string reason;
-  GetLog().SetListener([&reason](int, const std::string &text) { reason = text; });
+  CPLog::Listener previous = GetLog().GetListener();
+  GetLog().SetListener([&reason, &previous](int severity, const std::string &text) {
+    reason = text;
+    if (previous)
+      previous(severity, text);
+  });
   device_ = PGfxCreateDevice(gfx);
-  GetLog().SetListener(nullptr);
+  GetLog().SetListener(previous);
   if (!device_) {
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
       reason.pop_back();

@@ -92,12 +92,21 @@ struct LauncherRun {
   }
 };
 
+// A copy of the launcher in a folder of its own, with no game beside it.
+inline fs::path LoneLauncher(const GameFolder &folder) {
+  fs::path alone = folder.root / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(LAUNCHER_PATH, alone / "launcher", fs::copy_options::overwrite_existing);
+  return alone / "launcher";
+}
+
 // Starts the launcher in the folder's game directory with `input` as its
 // standard input and `env` overriding (or, with an empty value, removing)
 // environment variables. PATH is only the folder's bin, so the stand-ins are
 // the only programs it can find.
 inline LauncherRun StartLauncher(const GameFolder &folder, const std::string &input,
-                                 std::map<std::string, std::string> env) {
+                                 std::map<std::string, std::string> env,
+                                 const std::string &program = LAUNCHER_PATH) {
   env["PATH"] = folder.bin.string();
   std::vector<std::string> vars;
   for (char **e = environ; *e; ++e) {
@@ -130,8 +139,8 @@ inline LauncherRun StartLauncher(const GameFolder &folder, const std::string &in
     ::dup2(fin, 0);
     ::dup2(fout, 1);
     ::dup2(ferr, 2);
-    char *argv[] = {const_cast<char *>(LAUNCHER_PATH), nullptr};
-    ::execve(LAUNCHER_PATH, argv, envp.data());
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
   return run;

@@ -70,14 +70,31 @@ TEST_P(LauncherTextTest, WhatCannotBeStartedIsSaidOnce) {
       {"Start Game\n", "could not start objects\\vbrally.exe"},
       {"Exit\n", "xdg-open is not on the PATH"},
   };
+  const fs::path launcher = LoneLauncher(folder);
   for (auto &[input, message] : cases) {
     SCOPED_TRACE(input);
-    LauncherRun run = StartLauncher(folder, input, TextEnv());
+    LauncherRun run = StartLauncher(folder, input, TextEnv(), launcher.string());
     EXPECT_EQ(run.Wait(), 0);
     std::string err = ReadFile(run.err);
     EXPECT_NE(err.find(message), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+}
+
+// Without objects\vbrally.exe the native game built beside the launcher
+// starts; with no display it says so in one line.
+TEST_P(LauncherTextTest, StartGameFallsBackToTheNativeGame) {
+  fs::remove(folder.game / "objects" / "vbrally.exe");
+  LauncherRun run = StartLauncher(folder, "Start Game\n", TextEnv());
+  EXPECT_EQ(run.Wait(), 0);
+  const std::string line = "vbrally: cannot start the game: no display to open the game window on (DISPLAY is not set)\n";
+  std::string err;
+  for (int i = 0; i < 200 && err.find(line) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    err = ReadFile(run.err);
+  }
+  EXPECT_EQ(err, line);
+  EXPECT_FALSE(fs::exists(folder.Marker("opener")));
 }
 
 // A game executable that cannot run is named with the reason; nothing reaches

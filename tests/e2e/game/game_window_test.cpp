@@ -1,0 +1,101 @@
+// The launcher's "Start Game" under a virtual X server: the native game opens
+// its window, draws, and quits on scripted input.
+#include "launcher_process.h"
+
+#include "Capture.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  bool Load(const fs::path &ppm) {
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255)
+      return false;
+    rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(in);
+  }
+  const unsigned char *At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+class GameWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+      GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    std::ofstream(input).flush();
+  }
+
+  std::string FindWindow() {
+    for (int i = 0; i < 200; ++i) {
+      std::string id = Capture("xdotool search --onlyvisible --name '^Velbrook Rally$' 2>/dev/null | head -1");
+      if (!id.empty())
+        return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
+  GameFolder folder;
+  fs::path input = folder.root / "input.txt";
+  fs::path log = folder.root / "log.txt";
+};
+
+TEST_F(GameWindowTest, StartGameOpensTheGameWhichDrawsAndQuits) {
+  LauncherRun run = StartLauncher(folder, "Start Game\n",
+                                  {{"VELBROOK_UI", "text"},
+                                   {"VELBROOK_INPUT_SCRIPT", input.string()},
+                                   {"VELBROOK_LOG", log.string()}});
+  EXPECT_EQ(run.Wait(), 0);
+
+  std::string window = FindWindow();
+  ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string geo = Capture("xdotool getwindowgeometry --shell " + window);
+  std::sscanf(geo.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
+  // The settings' default screen size.
+  EXPECT_EQ(w, 640) << geo;
+  EXPECT_EQ(h, 480) << geo;
+  int pid = std::atoi(Capture("xdotool getwindowpid " + window).c_str());
+  ASSERT_GT(pid, 0);
+
+  // The game draws every frame; give it a few.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fs::path shotFile = folder.root / "game.ppm";
+  Capture("import -window root -depth 8 ppm:" + shotFile.string());
+  Shot shot;
+  ASSERT_TRUE(shot.Load(shotFile));
+  ASSERT_GE(shot.width, x + w);
+  ASSERT_GE(shot.height, y + h);
+  long lit = 0;
+  for (int py = y; py < y + h; py += 4)
+    for (int px = x; px < x + w; px += 4) {
+      const unsigned char *p = shot.At(px, py);
+      lit += p[0] + p[1] + p[2] > 30;
+    }
+  EXPECT_GT(lit, (w / 4) * (h / 4) / 2) << "the game's window is black";
+
+  // Scripted input closes the game; its window goes and it says so.
+  std::ofstream(input, std::ios::app) << "quit\n";
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+  }
+  EXPECT_TRUE(gone);
+  std::string logText = ReadFile(log);
+  EXPECT_NE(logText.find("Host: gl graphics device, 640x480 in a window"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Game: the player quit after"), std::string::npos) << logText;
+}
+
+} // namespace

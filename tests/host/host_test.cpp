@@ -1,0 +1,175 @@
+#include "host/CPHost.h"
+
+#include "core/CPKernel.h"
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "core/TempDir.h"
+#include "gamedata/CPInputManager.h"
+#include "platform/gfx/PGfxNullDevice.h"
+#include "platform/input/PInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+// Records the frame times it was updated with.
+class FrameTask : public CPTaskBase {
+public:
+  std::uint32_t GetMemorySize() const override { return sizeof(FrameTask); }
+  std::string GetTypeName() const override { return "FrameTask"; }
+  int GetType() const override { return 400; }
+  void Update() override { seen.push_back(CPKernel::Instance()->GetFrameTime()); }
+  std::vector<float> seen;
+};
+
+class HostTest : public ::testing::Test {
+protected:
+  HostTest() {
+    ::unsetenv("VELBROOK_INPUT_SCRIPT");
+    ::unsetenv("VELBROOK_GFX");
+    GetLog().SetListener([this](int, const std::string &text) { log += text; });
+    task->AddRef();
+    kernel.AddTask(task);
+  }
+  ~HostTest() override {
+    GetLog().SetListener(nullptr);
+    kernel.KillAllTasks();
+    task->Release();
+    CPSettings::RestoreDefaults();
+  }
+
+  bool Open(CPHost &host, std::string &why) {
+    CPHostOptions options;
+    options.gfxBackend = "null";
+    options.inputScript = (dir.Path() / "input.txt").string();
+    return host.Open(options, why);
+  }
+  void Input(const std::string &text) { std::ofstream(dir.Path() / "input.txt", std::ios::app) << text; }
+  PGfxNullDevice &Null(CPHost &host) { return *static_cast<PGfxNullDevice *>(host.Device()); }
+
+  TempDir dir;
+  std::string log;
+  CPKernel kernel;
+  CPInputManager actions;
+  FrameTask *task = new FrameTask;
+};
+
+TEST_F(HostTest, DeviceTakesTheSettingsScreenSize) {
+  g_screenWidth = 800;
+  g_screenHeight = 600;
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  EXPECT_EQ(host.Device()->BackBufferWidth(), 800u);
+  EXPECT_EQ(host.Device()->BackBufferHeight(), 600u);
+  EXPECT_EQ(host.Input()->ScreenWidth(), 800);
+  EXPECT_NE(log.find("null graphics device, 800x600 offscreen"), std::string::npos) << log;
+}
+
+TEST_F(HostTest, UnusableScreenSizesAndNoDisplayAreSaidInOneLine) {
+  const std::pair<int, int> sizes[] = {{0, 480}, {640, -1}, {9000, 480}};
+  for (auto [w, h] : sizes) {
+    g_screenWidth = w;
+    g_screenHeight = h;
+    CPHost host;
+    std::string why;
+    EXPECT_FALSE(Open(host, why));
+    EXPECT_EQ(why, "screen size " + std::to_string(w) + "x" + std::to_string(h) + " in config.cfg cannot be used");
+    EXPECT_EQ(host.Device(), nullptr);
+  }
+  CPSettings::RestoreDefaults();
+
+  const char *display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  CPHost host;
+  CPHostOptions options;
+  options.window = true;
+  std::string why;
+  EXPECT_FALSE(host.Open(options, why));
+  EXPECT_EQ(why, "no display to open the game window on (DISPLAY is not set)");
+  EXPECT_FALSE(host.Frame(0.1));
+  if (display)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+
+  // A backend that cannot be made names the reason.
+  options.window = false;
+  options.gfxBackend = "vulkan";
+  EXPECT_FALSE(host.Open(options, why));
+  EXPECT_EQ(why, "no graphics device (Graphics device: unknown backend \"vulkan\")");
+}
+
+TEST_F(HostTest, AFrameRunsTheTasksWithItsTimeThenDrawsAndPresents) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  std::vector<std::uint64_t> heard;
+  host.SetFrameListener([&](std::uint64_t n) {
+    heard.push_back(n);
+    // The frame is presented before anyone looks at it.
+    EXPECT_EQ(Null(host).PresentCount(), n);
+  });
+  EXPECT_TRUE(host.Frame(0.02));
+  EXPECT_TRUE(host.Frame(0.5));
+  EXPECT_TRUE(host.Frame(-1.0));
+  EXPECT_EQ(task->seen, (std::vector<float>{0.02f, 0.5f, 0.0f}));
+  EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(host.FrameCount(), 3u);
+  EXPECT_EQ(Null(host).Clears().size(), 3u);
+}
+
+TEST_F(HostTest, KeysReachTheBindingsAndQuitEndsTheFrames) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  Input("keydown Space\nkeydown 30\nwait 1\nkeyup 30\nquit\n");
+  EXPECT_TRUE(host.Frame(0.01));
+  EXPECT_TRUE(actions.IsKeyDown(57));
+  EXPECT_TRUE(actions.IsKeyDown(30));
+  EXPECT_TRUE(host.Frame(0.01));
+  EXPECT_FALSE(host.Frame(0.01));
+  EXPECT_FALSE(actions.IsKeyDown(30));
+  EXPECT_TRUE(host.QuitRequested());
+  // The quitting frame runs no task and draws nothing.
+  EXPECT_EQ(task->seen.size(), 2u);
+  EXPECT_EQ(host.FrameCount(), 2u);
+  EXPECT_FALSE(host.Frame(0.01));
+  EXPECT_EQ(task->seen.size(), 2u);
+  // Run returns at once for a host that has quit.
+  host.Run();
+  EXPECT_EQ(host.FrameCount(), 2u);
+}
+
+TEST_F(HostTest, ALostDeviceIsResetBeforeTheNextFrameDraws) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  ASSERT_TRUE(host.Frame(0.01));
+  Null(host).LoseDevice();
+  EXPECT_NE(host.Device()->TestCooperativeLevel(), PGfxDeviceStatus::Ok);
+  ASSERT_TRUE(host.Frame(0.01));
+  EXPECT_EQ(host.Device()->TestCooperativeLevel(), PGfxDeviceStatus::Ok);
+  EXPECT_EQ(Null(host).PresentCount(), 2u);
+}
+
+TEST_F(HostTest, RunKeepsToTheWallClockUntilToldToStop) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  int asked = 0;
+  host.Run([&] { return ++asked <= 3; });
+  EXPECT_EQ(host.FrameCount(), 3u);
+  ASSERT_EQ(task->seen.size(), 3u);
+  for (float t : task->seen) {
+    EXPECT_GE(t, 0.0f);
+    EXPECT_LE(t, CPHost::kMaxFrameSeconds);
+  }
+  // At most sixty frames a second: the later frames waited their turn.
+  EXPECT_GT(task->seen[1], 0.01f);
+}
+
+} // namespace
