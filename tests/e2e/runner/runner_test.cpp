@@ -152,7 +152,10 @@ TEST_F(RunnerTest, BadUsageUnknownScriptsAndMissingFoldersGiveStatusTwo) {
 TEST_F(RunnerTest, HelpPrintsTheUsage) {
   Result r = Run({"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("usage: velbrook-run [--game DIR] [--frames N] [--dt SECONDS] SCRIPT...", 0), 0u);
+  EXPECT_EQ(r.out.rfind("usage: velbrook-run [--game DIR] [--frames N] [--dt SECONDS] [--png DIR [--every N]]\n"
+                        "                    [--video FILE] SCRIPT...\n",
+                        0),
+            0u);
 }
 
 TEST_F(RunnerTest, TheSampleGameRuns) {
