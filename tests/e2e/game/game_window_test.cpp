@@ -9,24 +9,6 @@
 
 namespace {
 
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  bool Load(const fs::path &ppm) {
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255)
-      return false;
-    rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    in.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    return static_cast<bool>(in);
-  }
-  const unsigned char *At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
-
 class GameWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -73,8 +55,8 @@ TEST_F(GameWindowTest, StartGameOpensTheGameWhichDrawsAndQuits) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   fs::path shotFile = folder.root / "game.ppm";
   Capture("import -window root -depth 8 ppm:" + shotFile.string());
-  Shot shot;
-  ASSERT_TRUE(shot.Load(shotFile));
+  CapturedScreen shot;
+  ASSERT_TRUE(shot.Load(shotFile.string()));
   ASSERT_GE(shot.width, x + w);
   ASSERT_GE(shot.height, y + h);
   long lit = 0;

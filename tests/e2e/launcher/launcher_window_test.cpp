@@ -93,27 +93,7 @@ private:
   std::vector<std::string> paths_;
 };
 
-struct Screen {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  bool Load(const fs::path &ppm) {
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255)
-      return false;
-    rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    in.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    return static_cast<bool>(in);
-  }
-  const unsigned char *At(int x, int y) const {
-    static const unsigned char none[3] = {};
-    if (x < 0 || y < 0 || x >= width || y >= height)
-      return none;
-    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-  }
+struct Screen : CapturedScreen {
   bool IsPage(int x, int y) const {
     auto *p = At(x, y);
     return p[0] < 30 && p[1] > 160 && p[1] < 220 && p[2] < 30;
