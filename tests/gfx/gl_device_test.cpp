@@ -270,6 +270,30 @@ void main() { result = vec4(1.0, 1.0, 0.0, alpha); }
   EXPECT_EQ(0xFFFF00BFu, Rgba(frame, 40, 8));
 }
 
+TEST_F(GlDeviceTest, TheMostDetailedLevelFollowsTheTexturesLod) {
+  std::unique_ptr<PGfxTexture> texture;
+  ASSERT_EQ(S_OK, device->CreateTexture(2, 2, 0, 0, PGfxFormat::X8R8G8B8, &texture));
+  ASSERT_EQ(2u, texture->Levels());
+  PGfxLockedRect rect;
+  for (std::uint32_t level = 0; level < 2; ++level) {
+    texture->LockRect(level, &rect, 0);
+    const std::uint32_t colour = level == 0 ? 0x00FF0000u : 0x000000FFu;
+    for (std::uint32_t i = 0; i < (level == 0 ? 4u : 1u); ++i)
+      std::memcpy(static_cast<std::uint8_t *>(rect.bits) + 4 * i, &colour, 4);
+    texture->UnlockRect(level);
+  }
+  device->SetTexture(0, texture.get());
+  device->SetSamplerState(0, PGfxSamplerState::MipFilter, PGfxFilterPoint);
+  device->SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
+  device->SetTextureStageState(0, PGfxStageState::AlphaArg1, PGfxTextureArgTexture);
+  DrawScreenQuad(*device, ScreenQuad(0, 0, 2, 2, 0xFFFFFFFFu));
+  // The unused byte of X8R8G8B8 reads as opaque.
+  EXPECT_EQ(0xFF0000FFu, Rgba(Frame(), 0, 0));
+  texture->SetLod(1);
+  DrawScreenQuad(*device, ScreenQuad(0, 0, 2, 2, 0xFFFFFFFFu));
+  EXPECT_EQ(0x0000FFFFu, Rgba(Frame(), 0, 0));
+}
+
 TEST_F(GlDeviceTest, ResetResizesTheBackBuffer) {
   ASSERT_EQ(S_OK, device->Reset(32, 16));
   device->Clear(kPGfxClearTarget, 0xFF00FF00u, 1.0f, 0);

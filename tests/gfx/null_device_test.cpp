@@ -208,6 +208,13 @@ TEST_F(NullDeviceTest, RefusesDrawsThatWouldReadOutsideTheirVertices) {
   vb->Lock(0, 0, &data, 0);
   EXPECT_EQ(D3DERR_INVALIDCALL, device.DrawPrimitive(PGfxPrimitive::TriangleList, 0, 1));
   vb->Unlock();
+
+  // Vertices closer than the format is long, or no format at all.
+  EXPECT_EQ(D3DERR_INVALIDCALL, device.DrawPrimitiveUP(PGfxPrimitive::TriangleList, 1, vertices, 28));
+  device.SetStreamSource(vb.get(), 0, 12);
+  EXPECT_EQ(D3DERR_INVALIDCALL, device.DrawPrimitive(PGfxPrimitive::TriangleList, 0, 1));
+  device.Reset();
+  EXPECT_EQ(D3DERR_INVALIDCALL, device.DrawPrimitiveUP(PGfxPrimitive::TriangleList, 1, vertices, 48));
 }
 
 TEST_F(NullDeviceTest, ResourcesThatGoAreUnboundFromTheDevice) {

@@ -335,18 +335,21 @@ void PGfxDevice::Forget(const void *resource) {
     effect_ = nullptr;
 }
 
-HRESULT PGfxDevice::CheckDraw(PGfxPrimitive type, std::uint32_t primCount) const {
+// Vertices closer together than the vertex format is long would make the
+// last one reach past its memory.
+HRESULT PGfxDevice::CheckDraw(PGfxPrimitive type, std::uint32_t primCount, std::uint32_t stride) const {
   if (type < PGfxPrimitive::PointList || type > PGfxPrimitive::TriangleFan)
     return D3DERR_INVALIDCALL;
   if (primCount > (1u << 24))
     return D3DERR_INVALIDCALL;
-  if (PGfxFvfStride(state_.fvf) == 0 && !effect_)
+  const std::uint32_t needed = PGfxFvfStride(state_.fvf);
+  if (needed == 0 || stride < needed)
     return D3DERR_INVALIDCALL;
   return S_OK;
 }
 
 HRESULT PGfxDevice::DrawPrimitive(PGfxPrimitive type, std::uint32_t startVertex, std::uint32_t primCount) {
-  HRESULT hr = CheckDraw(type, primCount);
+  HRESULT hr = CheckDraw(type, primCount, state_.streamStride);
   if (FAILED(hr))
     return hr;
   const PGfxVertexBuffer *vb = state_.stream;
@@ -367,7 +370,7 @@ HRESULT PGfxDevice::DrawPrimitive(PGfxPrimitive type, std::uint32_t startVertex,
 
 HRESULT PGfxDevice::DrawIndexedPrimitive(PGfxPrimitive type, std::int32_t baseVertex, std::uint32_t,
                                          std::uint32_t, std::uint32_t startIndex, std::uint32_t primCount) {
-  HRESULT hr = CheckDraw(type, primCount);
+  HRESULT hr = CheckDraw(type, primCount, state_.streamStride);
   if (FAILED(hr))
     return hr;
   const PGfxVertexBuffer *vb = state_.stream;
@@ -396,7 +399,7 @@ HRESULT PGfxDevice::DrawIndexedPrimitive(PGfxPrimitive type, std::int32_t baseVe
 
 HRESULT PGfxDevice::DrawPrimitiveUP(PGfxPrimitive type, std::uint32_t primCount, const void *vertices,
                                     std::uint32_t stride) {
-  HRESULT hr = CheckDraw(type, primCount);
+  HRESULT hr = CheckDraw(type, primCount, stride);
   if (FAILED(hr))
     return hr;
   if (!vertices || stride == 0)
@@ -413,7 +416,7 @@ HRESULT PGfxDevice::DrawPrimitiveUP(PGfxPrimitive type, std::uint32_t primCount,
 HRESULT PGfxDevice::DrawIndexedPrimitiveUP(PGfxPrimitive type, std::uint32_t minIndex, std::uint32_t numVertices,
                                            std::uint32_t primCount, const std::uint16_t *indices,
                                            const void *vertices, std::uint32_t stride) {
-  HRESULT hr = CheckDraw(type, primCount);
+  HRESULT hr = CheckDraw(type, primCount, stride);
   if (FAILED(hr))
     return hr;
   if (!vertices || !indices || stride == 0)

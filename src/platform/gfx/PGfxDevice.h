@@ -108,7 +108,8 @@ public:
   HRESULT Present();
   std::uint32_t SceneCount() const { return scenes_; }
 
-  // Draws from the stream source with the vertex format set by SetFVF.
+  // Draws from the stream source with the vertex format set by SetFVF; a
+  // stride shorter than that format's vertex is refused.
   HRESULT DrawPrimitive(PGfxPrimitive type, std::uint32_t startVertex, std::uint32_t primCount);
   // Indices from the index buffer, each plus baseVertex; minIndex and
   // numVertices bound the vertices used.
@@ -176,7 +177,7 @@ protected:
 
 private:
   void SetDefaults();
-  HRESULT CheckDraw(PGfxPrimitive type, std::uint32_t primCount) const;
+  HRESULT CheckDraw(PGfxPrimitive type, std::uint32_t primCount, std::uint32_t stride) const;
 
   std::shared_ptr<PGfxDeviceLink> link_;
   PGfxDeviceState state_;
