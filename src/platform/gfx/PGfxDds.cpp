@@ -94,13 +94,7 @@ bool PGfxReadDds(const void *bytes, std::size_t size, PGfxImageData *image) {
              PGfxRowCount(info.format, PGfxLevelSize(info.height, l));
   if (total * faces > size - kHeaderSize)
     return false;
-  PGfxImageData out;
-  out.info = info;
-  out.format = info.format;
-  out.width = info.width;
-  out.height = info.height;
-  out.levels = info.levels;
-  out.faces = faces;
+  PGfxImageData out(info);
   out.data.resize(std::size_t(faces) * info.levels);
   const std::uint8_t *at = p + kHeaderSize;
   for (std::uint32_t f = 0; f < faces; ++f)

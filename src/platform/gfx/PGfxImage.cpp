@@ -87,13 +87,7 @@ bool PGfxDecodeImageFile(const void *bytes, std::size_t size, PGfxImageData *ima
   PGfxImage rgba;
   if (!PGfxGetImageInfo(p, size, &info) || !PGfxDecodeRgba(p, size, &rgba))
     return false;
-  PGfxImageData out;
-  out.info = info;
-  out.format = info.format;
-  out.width = rgba.width;
-  out.height = rgba.height;
-  out.levels = 1;
-  out.faces = 1;
+  PGfxImageData out(info);
   std::vector<std::uint8_t> &level = out.data.emplace_back(rgba.rgba.size());
   for (std::size_t i = 0; i < rgba.rgba.size(); i += 4) {
     level[i] = rgba.rgba[i + 2];

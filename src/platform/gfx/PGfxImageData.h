@@ -15,6 +15,11 @@ struct PGfxImageData {
   std::uint32_t width = 0, height = 0, levels = 0, faces = 0;
   std::vector<std::vector<std::uint8_t>> data; // face * levels + level
 
+  // Takes format, size and levels from what the file said.
+  explicit PGfxImageData(const PGfxImageInfo &fileInfo = {})
+      : info(fileInfo), format(fileInfo.format), width(fileInfo.width), height(fileInfo.height),
+        levels(fileInfo.levels), faces(fileInfo.cube ? 6 : 1) {}
+
   const std::vector<std::uint8_t> &Level(std::uint32_t face, std::uint32_t level) const {
     return data[std::size_t(face) * levels + level];
   }

@@ -27,6 +27,17 @@ bool MakeCurrent(PGfxDevice *device);
 
 // Compiles and links a shader pair with the vertex inputs at their fixed
 // places; 0 and the compiler's log when that fails.
+// The info log of a shader or a program.
+std::string InfoLog(GLuint object, void (*get)(GLuint, GLenum, GLint *),
+                    void (*read)(GLuint, GLsizei, GLsizei *, GLchar *)) {
+  GLint length = 0;
+  get(object, GL_INFO_LOG_LENGTH, &length);
+  std::string message(std::max(length, 1), '\0');
+  read(object, length, nullptr, message.data());
+  message.resize(std::strlen(message.c_str()));
+  return message;
+}
+
 GLuint BuildProgram(const std::string &vertex, const std::string &fragment, std::string *log) {
   auto compile = [log](GLenum kind, const std::string &source) -> GLuint {
     GLuint shader = glCreateShader(kind);
@@ -36,12 +47,8 @@ GLuint BuildProgram(const std::string &vertex, const std::string &fragment, std:
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-      GLint length = 0;
-      glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-      std::string message(std::max(length, 1), '\0');
-      glGetShaderInfoLog(shader, length, nullptr, message.data());
-      message.resize(std::strlen(message.c_str()));
-      *log = std::string(kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + message;
+      *log = std::string(kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") +
+             InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
       glDeleteShader(shader);
       return 0;
     }
@@ -68,12 +75,7 @@ GLuint BuildProgram(const std::string &vertex, const std::string &fragment, std:
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string message(std::max(length, 1), '\0');
-    glGetProgramInfoLog(program, length, nullptr, message.data());
-    message.resize(std::strlen(message.c_str()));
-    *log = "link: " + message;
+    *log = "link: " + InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(program);
     return 0;
   }
