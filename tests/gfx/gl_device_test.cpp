@@ -36,6 +36,22 @@ protected:
   std::unique_ptr<PGfxDevice> device;
 };
 
+TEST(GlDeviceChoice, GlIsTakenWhenNothingIsAskedFor) {
+  const char *forced = std::getenv("VELBROOK_GFX");
+  const std::string saved = forced ? forced : "";
+  ::unsetenv("VELBROOK_GFX");
+  ::setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
+  ::setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 1);
+  PGfxDeviceOptions options;
+  options.width = 16;
+  options.height = 16;
+  auto device = PGfxCreateDevice(options);
+  if (forced)
+    ::setenv("VELBROOK_GFX", saved.c_str(), 1);
+  ASSERT_TRUE(device);
+  EXPECT_STREQ("gl", device->BackendName());
+}
+
 TEST_F(GlDeviceTest, ClearFillsTheViewportOnly) {
   ASSERT_EQ(S_OK, device->Clear(kPGfxClearTarget | kPGfxClearZBuffer, 0xFF336699u, 1.0f, 0));
   ASSERT_EQ(S_OK, device->SetViewport({8, 4, 16, 8, 0, 1}));
