@@ -233,6 +233,19 @@ TEST(GfxEffect, ATextureThatGoesLeavesEffectsAndPools) {
   EXPECT_EQ(nullptr, later->GetTexture(later->GetParameterByName("tex0")));
 }
 
+TEST(GfxEffect, EndDoesNotPutBackATextureThatWentMeanwhile) {
+  PGfxNullDevice device(64, 64);
+  auto effect = Create(device, "a.fx", kTwoTechniques);
+  std::unique_ptr<PGfxTexture> texture;
+  device.CreateTexture(4, 4, 1, 0, PGfxFormat::A8R8G8B8, &texture);
+  device.SetTexture(0, texture.get());
+  effect->Begin(nullptr, 0);
+  effect->BeginPass(0);
+  texture.reset();
+  effect->End();
+  EXPECT_EQ(nullptr, device.State().texture[0]);
+}
+
 TEST(GfxEffect, ALostEffectDoesNotBeginUntilReset) {
   PGfxNullDevice device(64, 64);
   auto effect = Create(device, "a.fx", kTwoTechniques);

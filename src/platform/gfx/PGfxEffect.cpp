@@ -106,10 +106,15 @@ PGfxEffect::~PGfxEffect() {
 }
 
 void PGfxEffect::ForgetTexture(const PGfxTexture *texture) {
-  for (PGfxEffect *effect : LiveEffects())
+  for (PGfxEffect *effect : LiveEffects()) {
     for (Parameter &p : effect->params_)
       if (p.value->texture == texture)
         p.value->texture = nullptr;
+    if (effect->saved_)
+      for (auto &saved : effect->saved_->textures)
+        if (saved.second == texture)
+          saved.second = nullptr;
+  }
   for (PGfxEffectPool *pool : LivePools())
     pool->ForgetTexture(texture);
 }
