@@ -20,6 +20,11 @@ public:
   CPFileReader(const std::string &path, bool scrambled);
 
   HRESULT Load();
+  // Serves bytes already in memory as the file's image, cursor at the start.
+  void SetImage(std::string image) {
+    image_ = std::move(image);
+    cursor_ = 0;
+  }
 
   const std::uint8_t *Data() const { return reinterpret_cast<const std::uint8_t *>(image_.data()); }
   std::size_t Size() const { return image_.size(); }

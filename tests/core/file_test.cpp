@@ -294,3 +294,14 @@ TEST(FileStreams, KilledWritersLeaveNothingAfterTheNextSave) {
   ASSERT_EQ(w.Save(), S_OK);
   EXPECT_EQ(FolderNames("Data"), std::vector<std::string>{"scores.dat"});
 }
+
+TEST(FileReader, AnImageInMemoryIsServedFromItsStart) {
+  CPFileReader reader("Data\\Meshes\\none.msh", false);
+  reader.SetImage(std::string("\x02\x00\x00\x00\x05\x00\x00\x00", 8));
+  EXPECT_EQ(2, reader.ReadInt());
+  reader.SetImage(std::string("\x07\x00", 2));
+  EXPECT_EQ(0u, reader.Tell());
+  EXPECT_EQ(7, reader.ReadShort());
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ("data\\meshes\\none.msh", reader.Path());
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Rebuilds the sample game's models and their textures from the sources here:
+#   bash tools/models/build.sh build/default/tools/vbmesh
+set -euo pipefail
+vbmesh=$(realpath "${1:?path to vbmesh}")
+cd "$(dirname "$0")"
+meshes=../../game/Data/Meshes
+textures=../../game/Data/Textures
+mkdir -p "$meshes" "$textures"
+
+python3 car_gltf.py car.gltf
+"$vbmesh" import car.gltf "$meshes/car.p3d" --rdf "$meshes/car.rdf" --box-shape --mass 1200
+"$vbmesh" import crate.obj "$meshes/crate.msh" --rdf "$meshes/crate.rdf"
+"$vbmesh" import road_straight.obj "$meshes/road_straight.msh" --rdf "$meshes/road_straight.rdf"
+"$vbmesh" import road_ramp.obj "$meshes/road_ramp.msh" --rdf "$meshes/road_ramp.rdf"
+"$vbmesh" import pickup.obj "$meshes/pickup.msh" --rdf "$meshes/pickup.rdf" --no-boxes
+"$vbmesh" import lamp.obj "$meshes/lamp.msh" --rdf "$meshes/lamp.rdf"
+cat lamp.rdf.extra >> "$meshes/lamp.rdf"
+cp wrong.rdf "$meshes/wrong.rdf"
+
+# 32 × 32 textures, small enough to keep in the repository.
+convert -size 32x32 xc:'#b8281e' -fill '#f0f0f0' -draw 'rectangle 0,14 31,17' \
+  -fill '#3060a0' -draw 'rectangle 0,0 31,7' "$textures/car.png"
+convert -size 32x32 xc:'#202020' -fill '#909090' -draw 'circle 16,8 16,3' "$textures/wheel.png"
+convert -size 32x32 xc:'#505054' -fill '#e8e8e0' -draw 'rectangle 15,0 16,11' -draw 'rectangle 15,20 16,31' \
+  -draw 'rectangle 1,0 2,31' -draw 'rectangle 29,0 30,31' "$textures/road.png"
+convert -size 32x32 xc:'#a0703a' -fill '#6a4420' -draw 'rectangle 0,0 31,2' -draw 'rectangle 0,29 31,31' \
+  -draw 'line 0,0 31,31' -draw 'line 31,0 0,31' "$textures/crate.png"
+convert -size 32x32 xc:'#30d050' -fill '#c0ffc0' -draw 'rectangle 8,8 23,23' "$textures/pickup.png"
+convert -size 32x32 xc:'#707478' "$textures/lamp.png"
