@@ -51,8 +51,8 @@ float CPCheckedReader::Float(const char *what) { return Need(4, what) ? file_.Re
 bool CPCheckedReader::String(std::string &value, const char *what) {
   value.clear();
   std::int64_t n = Count(1, what);
-  if (n < 0)
-    return false;
+  if (n <= 0)
+    return n == 0;
   std::vector<char> bytes(static_cast<std::size_t>(n));
   file_.ReadBytes(bytes.data(), bytes.size());
   value.assign(bytes.data(), strnlen(bytes.data(), bytes.size()));

@@ -73,3 +73,13 @@ TEST(KeyframeFile, OversizedCountsAreRefused) {
     EXPECT_NE(std::string::npos, log.Text().find(c.message)) << log.Text();
   }
 }
+
+TEST(KeyframeFile, AnEmptyTrackNameReads) {
+  CPKeyframeFile file;
+  file.tracks.push_back({"", {CPKeyframe{}}});
+  CPKeyframeFile back;
+  ASSERT_TRUE(Read(Bytes(file), back));
+  ASSERT_EQ(1u, back.tracks.size());
+  EXPECT_EQ("", back.tracks[0].name);
+  EXPECT_EQ(1u, back.tracks[0].keys.size());
+}
