@@ -85,7 +85,7 @@ void CPHost::Deliver(const PInputEvent &event) {
     break;
   case PInputEvent::FocusLost:
     // The game stands still while the player is elsewhere.
-    paused_ = window_;
+    paused_ = true;
     break;
   case PInputEvent::FocusGained:
     paused_ = false;

@@ -144,6 +144,42 @@ TEST_F(HostTest, KeysReachTheBindingsAndQuitEndsTheFrames) {
   EXPECT_EQ(host.FrameCount(), 2u);
 }
 
+// Hands the host what a test gives it, as the window would.
+class WindowEvents : public PInputSource {
+public:
+  const char *Name() const override { return "window"; }
+  void Read(PInput &input) override {
+    for (auto &e : next)
+      input.Push(e);
+    next.clear();
+  }
+  std::vector<PInputEvent> next;
+};
+
+TEST_F(HostTest, TheGameStandsStillWithoutTheFocus) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  auto source = std::make_unique<WindowEvents>();
+  WindowEvents *window = source.get();
+  host.Input()->AddSource(std::move(source));
+  ASSERT_TRUE(host.Frame(0.01));
+  window->next = {{PInputEvent::KeyDown, 57}, {PInputEvent::FocusLost}};
+  EXPECT_TRUE(host.Frame(0.01));
+  EXPECT_TRUE(host.Paused());
+  EXPECT_FALSE(actions.IsKeyDown(57)) << "a key held when the focus went is let go";
+  EXPECT_TRUE(host.Frame(0.01));
+  EXPECT_EQ(task->seen.size(), 1u);
+  EXPECT_EQ(host.FrameCount(), 1u);
+  window->next = {{PInputEvent::FocusGained}};
+  EXPECT_TRUE(host.Frame(0.03));
+  EXPECT_FALSE(host.Paused());
+  EXPECT_EQ(task->seen, (std::vector<float>{0.01f, 0.03f}));
+  // Quitting works while paused too.
+  window->next = {{PInputEvent::FocusLost}, {PInputEvent::Quit}};
+  EXPECT_FALSE(host.Frame(0.01));
+}
+
 TEST_F(HostTest, ALostDeviceIsResetBeforeTheNextFrameDraws) {
   CPHost host;
   std::string why;
