@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace kv {
 
@@ -68,43 +70,190 @@ void KVGdi::Put(int64_t x, int64_t y, uint32_t value) {
     s_.SetPixel(static_cast<int>(x), static_cast<int>(y), value);
 }
 
-void KVGdi::Stamp(int64_t x, int64_t y, int width, uint32_t value) {
-    if (width <= 1) {
-        Put(x, y, value);
-        return;
-    }
-    // Wide pens have round ends: a disc of the pen's width around the point.
-    const int64_t lo = -(width / 2), hi = lo + width;
-    for (int64_t dy = lo; dy < hi; ++dy)
-        for (int64_t dx = lo; dx < hi; ++dx)
-            if (InEllipse(dx, dy, lo, lo, hi, hi)) Put(x + dx, y + dy, value);
-}
-
 void KVGdi::SetPixel(int x, int y, uint32_t colorRef) { Put(x, y, ColorRefToSurface(s_, colorRef)); }
+
+namespace {
+
+// The points of a line as the all-octant Bresenham walk visits them, point k
+// (0 <= k < Steps()) in closed form, so that a walk can start anywhere: the
+// major axis moves every step, the minor one floor((2 n k + N) / 2N) times in
+// k steps.
+class LineWalk {
+public:
+    LineWalk(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+        const int64_t dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+        xMajor_ = dx >= dy;
+        N_ = xMajor_ ? dx : dy;
+        n_ = xMajor_ ? dy : dx;
+        major0_ = xMajor_ ? x1 : y1;
+        minor0_ = xMajor_ ? y1 : x1;
+        majorStep_ = (xMajor_ ? x1 < x2 : y1 < y2) ? 1 : -1;
+        minorStep_ = (xMajor_ ? y1 < y2 : x1 < x2) ? 1 : -1;
+    }
+
+    // The steps whose points lie in [x0, x1) x [y0, y1); first > last when none.
+    void Clip(int64_t x0, int64_t x1, int64_t y0, int64_t y1, int64_t& first, int64_t& last) const {
+        first = 0;
+        last = N_ - 1;
+        const int64_t a0 = xMajor_ ? x0 : y0, a1 = xMajor_ ? x1 : y1;
+        const int64_t b0 = xMajor_ ? y0 : x0, b1 = xMajor_ ? y1 : x1;
+        if (majorStep_ > 0) {
+            first = std::max(first, a0 - major0_);
+            last = std::min(last, a1 - 1 - major0_);
+        } else {
+            first = std::max(first, major0_ - (a1 - 1));
+            last = std::min(last, major0_ - a0);
+        }
+        // The minor axis moves by m(k), which never decreases.
+        const int64_t mLow = minorStep_ > 0 ? b0 - minor0_ : minor0_ - (b1 - 1);
+        const int64_t mHigh = minorStep_ > 0 ? b1 - 1 - minor0_ : minor0_ - b0;
+        if (n_ == 0) {
+            if (mLow > 0 || mHigh < 0) last = first - 1;
+            return;
+        }
+        first = std::max(first, FirstWithMinorAtLeast(mLow));
+        last = std::min(last, FirstWithMinorAtLeast(mHigh + 1) - 1);
+    }
+
+    // Walks steps first..last, calling visit(k, x, y).
+    template <class Visit>
+    void Walk(int64_t first, int64_t last, Visit visit) const {
+        if (first > last) return;
+        const __int128 num = static_cast<__int128>(2 * n_) * first + N_;
+        int64_t m = static_cast<int64_t>(num / (2 * N_));
+        int64_t rem = static_cast<int64_t>(num % (2 * N_));
+        for (int64_t k = first; k <= last; ++k) {
+            const int64_t major = major0_ + majorStep_ * k, minor = minor0_ + minorStep_ * m;
+            if (xMajor_)
+                visit(k, major, minor);
+            else
+                visit(k, minor, major);
+            rem += 2 * n_;
+            if (rem >= 2 * N_) {
+                rem -= 2 * N_;
+                ++m;
+            }
+        }
+    }
+
+    bool XMajor() const { return xMajor_; }
+
+    // For each line across the major axis (0 <= across < count) that discs
+    // spanning [lo, hi) around the points of steps first..last can reach:
+    // accumulate(across, minor offset, major from, major to, a, b) once for
+    // every run of points sharing a minor coordinate within reach, then
+    // fill(across, a, b) when the runs gave a <= b.
+    template <class Accumulate, class Fill>
+    void Sweep(int64_t first, int64_t last, int64_t count, int64_t lo, int64_t hi, Accumulate accumulate,
+               Fill fill) const {
+        const int64_t mFirst = MinorCount(first), mLast = MinorCount(last);
+        const int64_t v0 = minor0_ + minorStep_ * mFirst, v1 = minor0_ + minorStep_ * mLast;
+        const int64_t from = std::max<int64_t>(std::min(v0, v1) + lo, 0);
+        const int64_t to = std::min<int64_t>(std::max(v0, v1) + hi, count);
+        for (int64_t across = from; across < to; ++across) {
+            // Minor coordinates v with across - v in [lo, hi), as counts m.
+            int64_t mA = (across - hi + 1 - minor0_) * minorStep_, mB = (across - lo - minor0_) * minorStep_;
+            if (mA > mB) std::swap(mA, mB);
+            mA = std::max(mA, mFirst);
+            mB = std::min(mB, mLast);
+            int64_t a = INT64_MAX, b = INT64_MIN;
+            for (int64_t m = mA; m <= mB; ++m) {
+                const int64_t kA = std::max(first, FirstWithMinorAtLeast(m));
+                const int64_t kB = std::min(last, FirstWithMinorAtLeast(m + 1) - 1);
+                if (kA > kB) continue;
+                const int64_t v = minor0_ + minorStep_ * m;
+                accumulate(across, across - v, major0_ + majorStep_ * kA, major0_ + majorStep_ * kB, a, b);
+            }
+            if (a <= b) fill(across, a, b);
+        }
+    }
+
+private:
+    int64_t MinorCount(int64_t k) const {
+        return static_cast<int64_t>((static_cast<__int128>(2 * n_) * k + N_) / (2 * N_));
+    }
+
+    // The first step k >= 0 with m(k) >= m, that is 2 n k + N >= 2 N m.
+    int64_t FirstWithMinorAtLeast(int64_t m) const {
+        if (m <= 0) return 0;
+        if (n_ == 0) return N_;
+        const __int128 need = static_cast<__int128>(2 * N_) * m - N_;
+        const __int128 k = (need + 2 * n_ - 1) / (2 * n_);
+        return k > N_ ? N_ : static_cast<int64_t>(k);
+    }
+
+    bool xMajor_ = true;
+    int64_t N_ = 0, n_ = 0, major0_ = 0, minor0_ = 0;
+    int majorStep_ = 1, minorStep_ = 1;
+};
+
+// A wide pen's round end: the pixels (dx, dy) around a point, dx and dy in
+// [lo, hi), whose centres lie in the disc of the pen's width. The disc is the
+// same with x and y exchanged.
+struct PenDisc {
+    explicit PenDisc(int width) : lo(-(width / 2)), hi(lo + int64_t{width}) {}
+
+    // The run [a, b] of offsets covered at offset d across; false when none.
+    bool Span(int64_t d, int64_t& a, int64_t& b) const {
+        if (d < lo || d >= hi) return false;
+        const double r = (hi - lo) / 2.0, c = (lo + hi) / 2.0, q = (d + 0.5 - c) / r;
+        const double half = q * q <= 1.0 ? r * std::sqrt(1.0 - q * q) : 0.0;
+        // The chord, then its rounding settled against the exact test.
+        a = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(c - half - 0.5)), lo, hi - 1);
+        b = std::clamp<int64_t>(static_cast<int64_t>(std::floor(c + half - 0.5)), lo, hi - 1);
+        while (a > lo && InEllipse(a - 1, d, lo, lo, hi, hi)) --a;
+        while (a <= b && !InEllipse(a, d, lo, lo, hi, hi)) ++a;
+        while (b < hi - 1 && InEllipse(b + 1, d, lo, lo, hi, hi)) ++b;
+        while (b >= a && !InEllipse(b, d, lo, lo, hi, hi)) --b;
+        return a <= b;
+    }
+
+    int64_t lo, hi;
+};
+
+}  // namespace
 
 void KVGdi::Line(const KVPen& pen, int x1, int y1, int x2, int y2) {
     if (pen.style == PenStyle::Null) return;
     const uint32_t v = ColorRefToSurface(s_, pen.color);
-    // Styles only apply to one-pixel pens; wider pens draw solid.
-    const Pattern* pat = pen.width <= 1 ? PatternOf(pen.style) : nullptr;
-    int64_t x = x1, y = y1;
-    const int64_t dx = std::llabs(static_cast<int64_t>(x2) - x1), dy = -std::llabs(static_cast<int64_t>(y2) - y1);
-    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    // Lines far off the surface would take long to walk; the surface is at most 32768 wide.
-    if (std::max(dx, -dy) > (int64_t{1} << 20)) return;
-    int64_t err = dx + dy;
-    for (int64_t step = 0; !(x == x2 && y == y2); ++step) {
-        if (PatternOn(pat, step)) Stamp(x, y, pen.width, v);
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+    const LineWalk walk(x1, y1, x2, y2);
+    const int64_t w = s_.Width(), h = s_.Height();
+    int64_t first, last;
+    if (pen.width <= 1) {
+        // Styles only apply to one-pixel pens; the pattern counts every step, seen or not.
+        const Pattern* pat = PatternOf(pen.style);
+        walk.Clip(0, w, 0, h, first, last);
+        walk.Walk(first, last, [&](int64_t k, int64_t x, int64_t y) {
+            if (PatternOn(pat, k)) s_.SetPixel(static_cast<int>(x), static_cast<int>(y), v);
+        });
+        return;
     }
+    // Wide pens draw solid: a disc of the pen's width at every point. Each
+    // line of pixels across the major axis (a row when x moves fastest) is
+    // filled once, from the first to the last pixel the discs cover in it;
+    // neighbouring discs overlap, so that is one run. Points sharing a minor
+    // coordinate form a run whose ends alone can reach furthest, so the cost
+    // follows the pixels covered, not the pen's area times the line's length.
+    const PenDisc disc(pen.width);
+    walk.Clip(-(disc.hi - 1), w - disc.lo, -(disc.hi - 1), h - disc.lo, first, last);
+    if (first > last) return;
+    walk.Sweep(first, last, walk.XMajor() ? h : w, disc.lo, disc.hi,
+               [&](int64_t, int64_t minorOffset, int64_t majorFrom, int64_t majorTo, int64_t& a, int64_t& b) {
+                   int64_t da, db;
+                   if (!disc.Span(minorOffset, da, db)) return;
+                   a = std::min(a, std::min(majorFrom, majorTo) + da);
+                   b = std::max(b, std::max(majorFrom, majorTo) + db);
+               },
+               [&](int64_t across, int64_t a, int64_t b) {
+                   const int64_t along = walk.XMajor() ? w : h;
+                   a = std::max<int64_t>(a, 0);
+                   b = std::min<int64_t>(b, along - 1);
+                   for (int64_t i = a; i <= b; ++i)
+                       if (walk.XMajor())
+                           s_.SetPixel(static_cast<int>(i), static_cast<int>(across), v);
+                       else
+                           s_.SetPixel(static_cast<int>(across), static_cast<int>(i), v);
+               });
 }
 
 void KVGdi::FillSpan(const KVBrush& brush, int64_t y, int64_t x0, int64_t x1) {

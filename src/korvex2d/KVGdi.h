@@ -43,7 +43,6 @@ public:
 
 private:
     void Put(int64_t x, int64_t y, uint32_t value);
-    void Stamp(int64_t x, int64_t y, int width, uint32_t value);
     void FillSpan(const KVBrush& brush, int64_t y, int64_t x0, int64_t x1);
 
     KVSurface& s_;
