@@ -128,6 +128,18 @@ void KVFont::Draw(KVSurface& s, int x, int y, const std::string& text, uint32_t 
                 FT_Outline_Transform(&g->outline, &m);
             }
         }
+        const int64_t advance = (g->advance.x + (embolden_ > 0 ? embolden_ : 0)) >> 6;
+        if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+            // Rasterising a large glyph costs; one that cannot touch the surface is only passed over.
+            FT_BBox box;
+            FT_Outline_Get_CBox(&g->outline, &box);
+            const int64_t left = penX + (box.xMin >> 6) - 1, right = penX + ((box.xMax + 63) >> 6) + 1;
+            const int64_t top = baseline - ((box.yMax + 63) >> 6) - 1, bottom = baseline - (box.yMin >> 6) + 1;
+            if (right < 0 || left >= s.Width() || bottom < 0 || top >= s.Height()) {
+                penX += advance;
+                continue;
+            }
+        }
         if (FT_Render_Glyph(g, FT_RENDER_MODE_MONO) != 0) continue;
         const FT_Bitmap& bm = g->bitmap;
         for (unsigned row = 0; row < bm.rows; ++row) {
@@ -135,7 +147,7 @@ void KVFont::Draw(KVSurface& s, int x, int y, const std::string& text, uint32_t 
             for (unsigned col = 0; col < bm.width; ++col)
                 if (src[col >> 3] & (0x80 >> (col & 7))) put(penX + g->bitmap_left + col, baseline - g->bitmap_top + row);
         }
-        penX += (g->advance.x + (embolden_ > 0 ? embolden_ : 0)) >> 6;
+        penX += advance;
     }
     if (request_.underline && penX > x) {
         int thick = std::max(1, static_cast<int>(FT_MulFix(face->underline_thickness, face->size->metrics.y_scale) >> 6));

@@ -2,8 +2,11 @@
 
 #include "KVGdi.h"
 #include "KVSurface.h"
+#include "KVText.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -110,4 +113,60 @@ TEST(GdiLine, WidePensAndFarEndsCostWhatTheyCover) {
     thin.Line(KVPen{0xFFFFFF, 1, PenStyle::Solid}, -3000000, 3, 3000000, 3);
     for (int x = 0; x < 64; ++x) EXPECT_EQ(t->GetPixel(x, 3), white) << x;
     EXPECT_EQ(t->GetPixel(5, 2), 0u);
+}
+
+namespace {
+
+std::unique_ptr<KVFont> BigFont() {
+    auto font = std::make_unique<KVFont>();
+    KVFontRequest request;
+    request.height = -2048;
+    request.underline = true;
+    return font->Open(request) ? std::move(font) : nullptr;
+}
+
+}  // namespace
+
+// Glyphs of a 2048-pixel font that cannot touch the surface are passed over;
+// those that can are drawn as on a surface large enough to hold them all.
+TEST(GdiText, LargeGlyphsAreDrawnWhereTheyShowAndOnlyThere) {
+    auto font = BigFont();
+    ASSERT_TRUE(font) << "no font found";
+    auto whole = Blank(5200, 2300);
+    font->Draw(*whole, 0, 0, "Wij_Mg", 0xFFFFFF);
+    // Windows around lit pixels across the text, and the underline's end.
+    struct Window {
+        int x, y;
+    };
+    std::vector<Window> windows;
+    for (int band = 0; band < 5200; band += 700)
+        for (int y = 0, found = 0; y < 2300 && !found; y += 7)
+            for (int x = band; x < band + 700 && x < 5200 && !found; x += 7)
+                if (whole->GetPixel(x, y)) {
+                    windows.push_back({std::clamp(x - 150, 0, 4900), std::clamp(y - 150, 0, 2000)});
+                    found = 1;
+                }
+    ASSERT_GE(windows.size(), 5u);
+    for (const Window& w : windows) {
+        auto part = Blank(300, 300);
+        font->Draw(*part, -w.x, -w.y, "Wij_Mg", 0xFFFFFF);
+        int lit = 0, differ = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x) {
+                lit += part->GetPixel(x, y) != 0;
+                differ += part->GetPixel(x, y) != whole->GetPixel(w.x + x, w.y + y);
+            }
+        EXPECT_EQ(differ, 0) << w.x << ", " << w.y;
+        EXPECT_GT(lit, 0) << w.x << ", " << w.y << ": the window shows part of the text";
+    }
+
+    const std::string many(1500, 'W');
+    auto small = Blank(64, 64);
+    const auto start = std::chrono::steady_clock::now();
+    ::alarm(120);
+    font->Draw(*small, -10000000, 0, many, 0xFFFFFF);
+    font->Draw(*small, 100, 0, many, 0xFFFFFF);
+    ::alarm(0);
+    // About 1 s here against 26 s when every glyph was rasterised.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
 }
