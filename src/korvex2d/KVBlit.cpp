@@ -133,20 +133,25 @@ bool RectInside(const KVRect& r, const KVRect& b) {
 }
 
 bool ClipPair(KVRect& dst, KVRect& src, const KVRect& clip) {
+    // Corners near the ends of the 32-bit range: shifted wide, then held at the
+    // range's ends, where they lie outside every surface as the exact value would.
+    auto shift = [](int32_t& v, int64_t by) {
+        v = static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+    };
     if (dst.left < clip.left) {
-        src.left += clip.left - dst.left;
+        shift(src.left, int64_t{clip.left} - dst.left);
         dst.left = clip.left;
     }
     if (dst.top < clip.top) {
-        src.top += clip.top - dst.top;
+        shift(src.top, int64_t{clip.top} - dst.top);
         dst.top = clip.top;
     }
     if (dst.right > clip.right) {
-        src.right -= dst.right - clip.right;
+        shift(src.right, int64_t{clip.right} - dst.right);
         dst.right = clip.right;
     }
     if (dst.bottom > clip.bottom) {
-        src.bottom -= dst.bottom - clip.bottom;
+        shift(src.bottom, int64_t{clip.bottom} - dst.bottom);
         dst.bottom = clip.bottom;
     }
     return !dst.Empty();

@@ -3,6 +3,9 @@
 #include "KVBlit.h"
 #include "KVSurface.h"
 
+#include <climits>
+#include <tuple>
+
 using namespace kv;
 
 TEST(Surface, ColourMatchingByFormat) {
@@ -59,5 +62,30 @@ TEST(Blit, KeyedRowsAtEveryDepth) {
         ASSERT_EQ(Blit(*dst, dst->Bounds(), *src, src->Bounds(), true), DD_OK);
         for (int x = 0; x < 37; ++x) EXPECT_EQ(dst->GetPixel(x, 1), x % 3 ? 5u : 1u) << depth << " bits, x " << x;
         EXPECT_EQ(dst->GetPixel(0, 0), 0u);
+    }
+}
+
+// Shifts past the ends of the 32-bit range are held there, outside every
+// surface, instead of wrapping (signed overflow).
+TEST(Blit, ClippingNearTheEndsOfTheRangeHoldsAtTheEnds) {
+    const KVRect clip{0, 0, 640, 480};
+    struct Case {
+        KVRect d, s;
+        bool visible;
+        KVRect dAfter, sAfter;
+    } cases[] = {
+        {{INT32_MIN + 5, 0, INT32_MIN + 15, 1}, {100, 0, 110, 1}, false, {0, 0, INT32_MIN + 15, 1}, {INT32_MAX, 0, 110, 1}},
+        {{INT32_MIN, 0, 20, 1}, {0, 0, INT32_MAX, 1}, true, {0, 0, 20, 1}, {INT32_MAX, 0, INT32_MAX, 1}},
+        {{0, 470, 10, INT32_MAX}, {0, INT32_MIN + 2, 10, INT32_MIN + 9}, true, {0, 470, 10, 480},
+         {0, INT32_MIN + 2, 10, INT32_MIN}},
+        {{-4, -4, 4, 4}, {10, 10, 18, 18}, true, {0, 0, 4, 4}, {14, 14, 18, 18}},
+    };
+    for (Case& c : cases) {
+        KVRect d = c.d, s = c.s;
+        EXPECT_EQ(ClipPair(d, s, clip), c.visible);
+        EXPECT_EQ(std::tie(d.left, d.top, d.right, d.bottom),
+                  std::tie(c.dAfter.left, c.dAfter.top, c.dAfter.right, c.dAfter.bottom));
+        EXPECT_EQ(std::tie(s.left, s.top, s.right, s.bottom),
+                  std::tie(c.sAfter.left, c.sAfter.top, c.sAfter.right, c.sAfter.bottom));
     }
 }

@@ -400,6 +400,12 @@ static void test_masks_and_automatic_settings(void) {
     CHECK_EQ(px(2, 1, 2), 0xFF0000);
     CHECK_EQ(kv("CopyRectKV", 8, 0, 0, 4, 1, 0, 3, img, 2), 0);
     CHECK_EQ(px(2, 0, 3), 0xFF00FF);
+    /* Corners at the ends of the 32-bit range clip without overflow and draw nothing. */
+    CHECK_EQ(kv("DrawImageRectKV", 7, img, INT32_MIN + 5, 0, 100, 0, 10, 1), 0);
+    CHECK_EQ(kv("DrawImageRectKV", 7, img, 0, INT32_MIN, 0, INT32_MAX - 1, 1, 1), 0);
+    CHECK_EQ(kv("CopyRectKV", 8, 0, 0, 10, 1, INT32_MIN, INT32_MIN, img, 2), 0);
+    CHECK_EQ(kv("CopyRectKV", 8, INT32_MAX - 20, 0, 10, 1, INT32_MIN + 3, 0, img, 2), 0);
+    CHECK_EQ(px(2, 0, 0), 0xFF);
     kv_fill(2, -1, -1, -1, -1, 0, 0, 0);
 
     CHECK_EQ(kv("AutoMidHandleKV", 1, 1), 1);
