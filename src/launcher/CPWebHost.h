@@ -4,6 +4,9 @@
 #include <memory>
 
 class PDialog;
+
+// The page the web view shows when the portal cannot be reached.
+constexpr const char *kOfflinePageFile = "Data\\Interface\\offline.html";
 class PWebView;
 
 // Hosts the portal page in a dialog control. One exists while the launcher

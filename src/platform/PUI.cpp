@@ -192,6 +192,11 @@ void PWebView::Navigate(const std::string &address) {
   DoNavigate(address);
 }
 
+void PWebView::SetOfflinePage(const std::string &html, const std::string &baseFolder) {
+  offlineHtml_ = html;
+  offlineBase_ = baseFolder;
+}
+
 void PWebView::Close() {
   if (closed_)
     return;

@@ -193,6 +193,7 @@ public:
     gtk_fixed_put(fixed_, w, control.left, control.top);
     gtk_widget_set_size_request(w, 0, 0);
     gtk_widget_show(w);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
   }
   ~GtkWebView() override { DoClose(); }
 
@@ -206,12 +207,14 @@ protected:
     gtk_widget_set_size_request(w, b.Width(), b.Height());
   }
   void DoNavigate(const std::string &address) override {
+    showingOffline_ = false;
     if (view_)
       webkit_web_view_load_uri(view_, address.c_str());
   }
   void DoClose() override {
     if (!view_)
       return;
+    g_signal_handlers_disconnect_by_data(view_, this);
     webkit_web_view_stop_loading(view_);
     if (gtk_widget_get_parent(GTK_WIDGET(view_)))
       gtk_widget_destroy(GTK_WIDGET(view_));
@@ -220,7 +223,25 @@ protected:
   }
 
 private:
+  // A page that cannot be reached shows the offline page instead of WebKit's
+  // own error text; a load stopped on purpose is left alone.
+  static gboolean OnLoadFailed(WebKitWebView *view, WebKitLoadEvent, gchar *uri, GError *error, gpointer data) {
+    auto *self = static_cast<GtkWebView *>(data);
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        self->OfflineHtml().empty() || self->showingOffline_)
+      return FALSE;
+    self->showingOffline_ = true;
+    gchar *base = self->OfflineBase().empty() ? nullptr
+                                              : g_filename_to_uri(self->OfflineBase().c_str(), nullptr, nullptr);
+    std::string baseUri = base ? std::string(base) + "/" : std::string();
+    g_free(base);
+    webkit_web_view_load_alternate_html(view, self->OfflineHtml().c_str(), uri,
+                                        baseUri.empty() ? nullptr : baseUri.c_str());
+    return TRUE;
+  }
+
   WebKitWebView *view_ = nullptr;
+  bool showingOffline_ = false;
   GtkFixed *fixed_;
   PRect control_;
 };

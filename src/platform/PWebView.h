@@ -13,12 +13,18 @@ public:
 
   void SetBounds(const PRect &bounds);
   void Navigate(const std::string &address);
+  // The page shown in place of one that cannot be loaded (the browser's own
+  // error text otherwise); relative addresses in it are taken from the folder
+  // `baseFolder` of the file system.
+  void SetOfflinePage(const std::string &html, const std::string &baseFolder);
   // Closes the page without saving anything; later calls do nothing.
   void Close();
 
   const PRect &Bounds() const { return bounds_; }
   const std::string &Address() const { return address_; }
   bool Closed() const { return closed_; }
+  const std::string &OfflineHtml() const { return offlineHtml_; }
+  const std::string &OfflineBase() const { return offlineBase_; }
   int ControlId() const { return controlId_; }
 
 protected:
@@ -30,5 +36,7 @@ private:
   int controlId_;
   PRect bounds_;
   std::string address_;
+  std::string offlineHtml_;
+  std::string offlineBase_;
   bool closed_ = false;
 };

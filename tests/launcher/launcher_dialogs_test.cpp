@@ -5,6 +5,9 @@
 
 #include "platform/PWebView.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class LauncherWindowTest : public LauncherFixture {
@@ -38,6 +41,25 @@ TEST_F(LauncherWindowTest, InitialisesCaptionCentringAndWebView) {
   EXPECT_EQ(view.Bounds(), (PRect{0, 0, 644, 484}));
   ASSERT_NE(CPWebHost::Instance(), nullptr);
   EXPECT_EQ(CPWebHost::Instance()->Browser(), &view);
+}
+
+// The page shown when the portal cannot be reached: the game folder's own,
+// with its folder for relative addresses, else ours with the game's name.
+TEST_F(LauncherWindowTest, OfflinePageComesFromTheGameFolder) {
+  RunLauncherWindow();
+  ASSERT_EQ(ui_->webViews.size(), 1u);
+  const std::string builtIn = ui_->webViews[0]->OfflineHtml();
+  EXPECT_NE(builtIn.find("<h1>Velbrook Rally</h1>"), std::string::npos) << builtIn;
+  EXPECT_NE(builtIn.find("could not be reached"), std::string::npos) << builtIn;
+  EXPECT_EQ(ui_->webViews[0]->OfflineBase(), "");
+  CPWebHost::Instance()->Release();
+
+  std::filesystem::create_directories(dir_ / "DATA" / "interface");
+  std::ofstream(dir_ / "DATA" / "interface" / "Offline.html") << "<p>our own</p>";
+  RunLauncherWindow();
+  ASSERT_EQ(ui_->webViews.size(), 2u);
+  EXPECT_EQ(ui_->webViews[1]->OfflineHtml(), "<p>our own</p>");
+  EXPECT_EQ(ui_->webViews[1]->OfflineBase(), std::filesystem::canonical(dir_ / "DATA" / "interface").string());
 }
 
 TEST_F(LauncherWindowTest, CentringTruncatesTowardZeroOnSmallScreens) {

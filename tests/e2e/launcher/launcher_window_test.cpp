@@ -115,8 +115,9 @@ protected:
   }
 
   // Starts the launcher's window and finds it and its geometry.
-  void Open() {
-    run = StartLauncher(folder, "", {{"VELBROOK_UI", "gtk"}, {"VELBROOK_PORTAL_HOST", portal.Host()}});
+  void Open(const std::string &host = "") {
+    run = StartLauncher(folder, "",
+                        {{"VELBROOK_UI", "gtk"}, {"VELBROOK_PORTAL_HOST", host.empty() ? portal.Host() : host}});
     for (int i = 0; i < 200 && window.empty(); ++i) {
       window = Capture("xdotool search --all --pid " + std::to_string(run.pid) +
                        " --name '^Velbrook Rally$' 2>/dev/null | head -1");
@@ -213,6 +214,57 @@ TEST_F(LauncherWindowTest, EscapeIsIgnoredAndExitWhileLoadingOpensTheStatistics)
   EXPECT_EQ(ReadFile(folder.Marker("opener")),
             "opener http://" + portal.Host() + "/stats/velbrookrally.html\n");
   EXPECT_FALSE(fs::exists(folder.Marker("game")));
+}
+
+// A port on this machine that nothing listens on.
+std::string ClosedPortHost() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+  ::close(fd);
+  return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+// Offline, the web area shows the game folder's own page (the sample game's:
+// a dark blue page with the name in yellow), not the engine's error text, and
+// the buttons work as before.
+TEST_F(LauncherWindowTest, OfflineTheGamesOwnPageShowsAndTheGameStarts) {
+  ASSERT_NO_FATAL_FAILURE(Open(ClosedPortHost()));
+  auto isBlue = [](const unsigned char *p) {
+    return std::abs(p[0] - 0x1b) < 8 && std::abs(p[1] - 0x2d) < 8 && std::abs(p[2] - 0x4f) < 8;
+  };
+  auto isYellow = [](const unsigned char *p) { return p[0] > 200 && p[1] > 150 && p[2] < 120; };
+  fs::path shot = folder.root / "offline.ppm";
+  Screen screen;
+  bool painted = false;
+  for (int i = 0; i < 60 && !painted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    Capture("import -window root -depth 8 ppm:" + shot.string());
+    painted = screen.Load(shot) && isBlue(screen.At(px(12), py(12)));
+  }
+  ASSERT_TRUE(painted) << "the offline page never showed; pixel "
+                       << testing::PrintToString(
+                              std::vector<int>(screen.At(px(12), py(12)), screen.At(px(12), py(12)) + 3));
+  for (auto [x, y] : {std::pair{430.0, 12.0}, {12.0, 300.0}, {430.0, 300.0}, {221.0, 60.0}})
+    EXPECT_TRUE(isBlue(screen.At(px(x), py(y)))) << x << "," << y;
+  // The game's name in yellow across the middle of the page.
+  int yellow = 0;
+  for (int y = py(130); y < py(160); ++y)
+    for (int x = px(120); x < px(320); ++x)
+      yellow += isYellow(screen.At(x, y));
+  EXPECT_GT(yellow, 200) << "no title on the page";
+  EXPECT_FALSE(isBlue(screen.At(px(52), py(317))));
+  if (const char *keep = std::getenv("VELBROOK_KEEP_SCREENSHOT"))
+    Capture("import -window " + window + " " + std::string(keep));
+
+  ClickAt(52, 317);
+  EXPECT_EQ(run.Wait(), 0) << ReadFile(run.err);
+  ASSERT_TRUE(WaitForFile(folder.Marker("game"))) << ReadFile(run.err);
+  EXPECT_TRUE(portal.Paths().empty());
 }
 
 }  // namespace
