@@ -1,3 +1,6 @@
 if(TARGET velbrook_race)
   velbrook_add_fuzz(NAME fuzz_race_records SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_race_records.cpp LIBS velbrook_race)
 endif()
+if(TARGET velbrook_race)
+  velbrook_add_fuzz(NAME fuzz_level_file SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_level_file.cpp LIBS velbrook_race)
+endif()
