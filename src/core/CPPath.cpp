@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -130,4 +133,49 @@ bool IsPlainFileName(const std::string &name) {
     if (c == '/' || c == '\\' || c == '\0')
       return false;
   return true;
+}
+
+namespace {
+
+bool HasParentStep(const std::string &path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos)
+      end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string RealPath(const std::string &path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+} // namespace
+
+std::string ScriptGameFile(const char *path) {
+  if (!path || !*path)
+    return {};
+  std::string p = path;
+  if (p[0] == '/' || p[0] == '\\' || (p.size() > 1 && p[1] == ':') || HasParentStep(p))
+    return {};
+  std::string real = RealPath(ResolvePath(p));
+  std::string root = RealPath(".");
+  if (real.empty() || root.empty())
+    return {};
+  if (root != "/" && (real.size() <= root.size() || real.compare(0, root.size(), root) != 0 ||
+                      real[root.size()] != '/'))
+    return {};
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  std::FILE *f = std::fopen(real.c_str(), "rb");
+  if (!f)
+    return {};
+  std::fclose(f);
+  return real;
 }

@@ -19,3 +19,8 @@ bool IsPlainFileName(const std::string &name);
 // IsPlainFileName for a name a script passed to the operation `what`: a
 // refused name is written to the log.
 bool AcceptScriptFileName(const char *what, const std::string &name);
+
+// A path a script passed, when it names a readable regular file inside the
+// game folder (the current directory): its full path; "" otherwise. Paths
+// that step out, absolute ones and symbolic links that lead out are refused.
+std::string ScriptGameFile(const char *path);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Render/CPDeviceListener.h"
+#include "core/CPManagedObject.h"
+#include "platform/gfx/PGfxEffect.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One effect file of "Data\Effects", compiled once per name. The name may
+// carry options after ","; "shared" puts the effect into the shared pool.
+class CPEffect : public CPManagedObject, public CPDeviceListener {
+public:
+  CPEffect();
+  ~CPEffect() override;
+
+  std::uint32_t GetMemorySize() const override { return sizeof(CPEffect); }
+  std::string GetTypeName() const override { return "CPEffect - " + name_; }
+
+  bool Load(const std::string &name);
+
+  void OnLostDevice() override;
+  void OnResetDevice() override;
+
+  // Null when nothing could be compiled.
+  PGfxEffect *GetEffect() const { return effect_.get(); }
+  const std::vector<PGfxHandle> &GetTextureHandles() const { return textureHandles_; }
+  PGfxHandle GetTimeHandle() const { return time_; }
+  const std::string &GetName() const { return name_; }
+
+private:
+  bool Create(const std::string &path, const void *bytes, std::size_t size, bool shared);
+
+  std::vector<PGfxHandle> textureHandles_;
+  std::unique_ptr<PGfxEffect> effect_;
+  PGfxHandle time_ = nullptr;
+  std::string name_;
+};

@@ -1,0 +1,122 @@
+#include "Render/CPRenderList.h"
+
+#include "Render/CPSprite.h"
+#include "Render/PRender.h"
+#include "core/CPLog.h"
+#include "platform/gfx/PGfxDevice.h"
+#include "world/CPGameObject.h"
+
+#include <algorithm>
+
+CPIVBlock::CPIVBlock(CPMaterial *material, CPBatchBuffers *buffers) : buffers_(buffers), material_(material) {}
+
+CPIVBlock::~CPIVBlock() = default;
+
+void CPIVBlock::Add(CPRenderVisual *visual) {
+  visuals_.push_back(visual);
+  if (!visual->IsStatic()) {
+    indexTotal_ += static_cast<std::int32_t>(visual->GetIndexCount());
+    vertexTotal_ += static_cast<std::int32_t>(visual->GetVertexCount());
+  }
+  filled_ = false;
+}
+
+void CPIVBlock::Clear() {
+  visuals_.clear();
+  indexTotal_ = vertexTotal_ = 0;
+  filled_ = false;
+}
+
+CPBatchBuffers::~CPBatchBuffers() = default;
+
+bool CPBatchBuffers::Reserve(std::uint32_t vertices, std::uint32_t indices) {
+  if (!device_)
+    return false;
+  if (vertices > vertexCapacity_ || !vertices_) {
+    const std::uint32_t capacity = std::max(vertices, std::max(vertexCapacity_ * 2, 1024u));
+    HRESULT hr = device_->CreateVertexBuffer(capacity * sizeof(CPMeshVertex), kPGfxFvfMesh, &vertices_);
+    if (FAILED(hr)) {
+      DXERROR(hr);
+      GetLog().Print(0, "Batch buffers: no vertex buffer for %u vertices\n", capacity);
+      vertexCapacity_ = 0;
+      return false;
+    }
+    vertexCapacity_ = capacity;
+  }
+  if (indices > indexCapacity_ || !indices_) {
+    const std::uint32_t capacity = std::max(indices, std::max(indexCapacity_ * 2, 3072u));
+    HRESULT hr = device_->CreateIndexBuffer(capacity * sizeof(std::uint16_t), &indices_);
+    if (FAILED(hr)) {
+      DXERROR(hr);
+      GetLog().Print(0, "Batch buffers: no index buffer for %u indices\n", capacity);
+      indexCapacity_ = 0;
+      return false;
+    }
+    indexCapacity_ = capacity;
+  }
+  return true;
+}
+
+CPRenderList::CPRenderList(PGfxDevice *device) : buffers_(device) {}
+
+CPRenderList::~CPRenderList() = default;
+
+CPIVBlock *CPRenderList::FindBlock(const CPMaterial *material) const {
+  auto it = blocks_.find(material);
+  return it == blocks_.end() ? nullptr : it->second.get();
+}
+
+void CPRenderList::Add(CPGameObject *object) {
+  if (!object || !object->IsVisible())
+    return;
+  switch (object->GetKind()) {
+  case CPGameObject::kMesh:
+  case CPGameObject::kAnimatedMesh:
+  case CPGameObject::kSprite: {
+    auto *visual = dynamic_cast<CPRenderVisual *>(object->GetVisual());
+    if (!visual)
+      return;
+    CPMaterial *material = visual->GetRenderMaterial();
+    if (!material)
+      return;
+    std::unique_ptr<CPIVBlock> &block = blocks_[material];
+    if (!block)
+      block = std::make_unique<CPIVBlock>(material, &buffers_);
+    if (block->Visuals().empty())
+      order_.push_back(block.get());
+    block->Add(visual);
+    ++objects_;
+    break;
+  }
+  case CPGameObject::kLight:
+    if (auto *light = dynamic_cast<CPLight *>(object->GetVisual()))
+      if (PRender *render = PRender::Instance())
+        render->AddLight(light->GetLight());
+    break;
+  default:
+    break;
+  }
+}
+
+void CPRenderList::AddTree(CPGameObject *object) {
+  if (!object || (passOnly_ && !object->GetPassFlag()))
+    return;
+  Add(object);
+  if (!object->IsVisible())
+    return;
+  for (std::size_t i = 0; i < object->GetChildCount(); ++i)
+    AddTree(object->GetChild(i));
+}
+
+void CPRenderList::Clear() {
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    if (it->second->Visuals().empty()) {
+      it = blocks_.erase(it);
+    } else {
+      it->second->Clear();
+      ++it;
+    }
+  }
+  order_.clear();
+  objects_ = 0;
+}

@@ -1,0 +1,363 @@
+// The frame: the one place that draws the game world.
+#include "Render/CPEffectManager.h"
+#include "Render/CPMaterial.h"
+#include "Render/CPQuadTreeNode.h"
+#include "Render/CPRenderList.h"
+#include "Render/CPRenderObject.h"
+#include "Render/PIVertexBuffer.h"
+#include "Render/PRender.h"
+#include "core/CPLog.h"
+#include "core/CPSettings.h"
+#include "platform/gfx/PGfxDevice.h"
+#include "world/CPGameObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kMaxBatchVertices = 65536;
+
+PGfxVector4 ColorVector(const PGfxColorValue &c) { return {c.r, c.g, c.b, c.a}; }
+
+// Sets the per-frame values of an effect: once through the pool for pooled
+// effects, by name on effects outside it.
+class FrameParameters {
+public:
+  CPMatrix view{1.0f}, viewInverse{1.0f}, viewProjection{1.0f};
+  PGfxVector4 light, lightColor, ambient, cameraPos;
+  float time = 0.0f;
+
+  void SetShared(CPEffectManager *manager) {
+    PGfxEffect *shared = manager ? manager->GetSharedEffect() : nullptr;
+    if (!shared)
+      return;
+    for (int p = 0; p < kSharedParameterCount; ++p)
+      Set(shared, manager->GetSharedHandle(p), p);
+  }
+
+  // Matrices for geometry with this world transform.
+  void SetOn(CPEffect &effect, CPEffectManager *manager, const CPMatrix &world) {
+    PGfxEffect *e = effect.GetEffect();
+    PGfxEffect *shared = manager ? manager->GetSharedEffect() : nullptr;
+    for (int p = 0; p < kSharedParameterCount; ++p) {
+      PGfxHandle h = e->GetParameterByName(CPEffectManager::SharedParameterName(p));
+      if (!h)
+        continue;
+      const bool pooled = shared && e->GetValue(h) == shared->GetValue(manager->GetSharedHandle(p));
+      const bool perObject = p == kWorldViewProjection || p == kWorldView;
+      if (!pooled || perObject)
+        Set(e, h, p, world);
+    }
+    if (effect.GetTimeHandle())
+      e->SetFloat(effect.GetTimeHandle(), time);
+  }
+
+private:
+  void Set(PGfxEffect *e, PGfxHandle h, int p, const CPMatrix &world = CPMatrix(1.0f)) {
+    if (!h)
+      return;
+    switch (p) {
+    case kViewInverse:
+      e->SetMatrix(h, ToGfx(viewInverse));
+      break;
+    case kLight:
+      e->SetVector(h, light);
+      break;
+    case kLightColor:
+      e->SetVector(h, lightColor);
+      break;
+    case kWorldViewProjection:
+      e->SetMatrix(h, ToGfx(cpm::Multiply(world, viewProjection)));
+      break;
+    case kViewProjection:
+      e->SetMatrix(h, ToGfx(viewProjection));
+      break;
+    case kWorldView:
+      e->SetMatrix(h, ToGfx(cpm::Multiply(world, view)));
+      break;
+    case kAmbient:
+      e->SetVector(h, ambient);
+      break;
+    case kCameraPos:
+      e->SetVector(h, cameraPos);
+      break;
+    }
+  }
+};
+
+void BindTextures(CPEffect &effect, const CPMaterial &material) {
+  PGfxEffect *e = effect.GetEffect();
+  const CPTextureBlock *block = material.GetTextureBlock();
+  const auto &handles = effect.GetTextureHandles();
+  const int n = block ? std::min<int>(block->GetCount(), static_cast<int>(handles.size())) : 0;
+  for (int i = 0; i < n; ++i) {
+    CPTexture *t = block->GetTexture(i);
+    e->SetTexture(handles[static_cast<std::size_t>(i)], t ? t->GetTexture() : nullptr);
+  }
+}
+
+// Runs draw once per pass of the material's effect, with its parameters set.
+template <class Draw> void WithMaterial(CPMaterial *material, FrameParameters &frame, const CPMatrix &world, Draw draw) {
+  CPEffect *effect = material ? material->GetEffect() : nullptr;
+  PGfxEffect *e = effect ? effect->GetEffect() : nullptr;
+  if (!e)
+    return;
+  frame.SetOn(*effect, CPEffectManager::Instance(), world);
+  BindTextures(*effect, *material);
+  std::uint32_t passes = 0;
+  if (FAILED(e->Begin(&passes, 0)))
+    return;
+  for (std::uint32_t p = 0; p < passes; ++p) {
+    if (FAILED(e->BeginPass(p)))
+      continue;
+    draw(*e);
+    e->EndPass();
+  }
+  e->End();
+}
+
+struct Segment {
+  CPIVBlock *block;
+  std::uint32_t firstVertex, vertexCount, firstIndex, indexCount;
+};
+
+// Writes every non-static visual of the render list into the batch buffers,
+// block by block; a block grows a new segment where 16-bit indices end.
+void FillBatches(CPRenderList &list, std::vector<Segment> &segments) {
+  std::uint32_t vertices = 0, indices = 0;
+  for (CPIVBlock *block : list.Blocks())
+    for (CPRenderVisual *v : block->Visuals())
+      if (!v->IsStatic()) {
+        vertices += v->GetVertexCount();
+        indices += v->GetIndexCount();
+      }
+  if (vertices == 0 || indices == 0)
+    return;
+  CPBatchBuffers &buffers = list.Buffers();
+  if (!buffers.Reserve(vertices, indices))
+    return;
+  void *vdata = nullptr, *idata = nullptr;
+  if (FAILED(buffers.Vertices()->Lock(0, vertices * sizeof(CPMeshVertex), &vdata, kPGfxLockDiscard)))
+    return;
+  if (FAILED(buffers.Indices()->Lock(0, indices * sizeof(std::uint16_t), &idata, kPGfxLockDiscard))) {
+    buffers.Vertices()->Unlock();
+    return;
+  }
+  auto *vout = static_cast<CPMeshVertex *>(vdata);
+  auto *iout = static_cast<std::uint16_t *>(idata);
+  std::uint32_t vertexAt = 0, indexAt = 0;
+  for (CPIVBlock *block : list.Blocks()) {
+    Segment segment{block, vertexAt, 0, indexAt, 0};
+    for (CPRenderVisual *v : block->Visuals()) {
+      if (v->IsStatic())
+        continue;
+      const std::uint32_t vc = v->GetVertexCount(), ic = v->GetIndexCount();
+      if (vc == 0 || vertexAt + vc > vertices || indexAt + ic > indices)
+        continue;
+      if (vc > kMaxBatchVertices) {
+        GetLog().Print(0, "%s: %u vertices do not fit 16-bit indices; not drawn\n", v->GetTypeName().c_str(), vc);
+        continue;
+      }
+      if (segment.vertexCount + vc > kMaxBatchVertices) {
+        segments.push_back(segment);
+        segment = {block, vertexAt, 0, indexAt, 0};
+      }
+      v->FillBuffers(vout + vertexAt, iout + indexAt, static_cast<int>(segment.vertexCount));
+      vertexAt += vc;
+      indexAt += ic;
+      segment.vertexCount += vc;
+      segment.indexCount += ic;
+    }
+    if (segment.indexCount > 0)
+      segments.push_back(segment);
+    block->SetFilled(true);
+  }
+  buffers.Vertices()->Unlock();
+  buffers.Indices()->Unlock();
+}
+
+// Screen quads for the post effects: colour and alpha from the vertices.
+void SetOverlayStates(PGfxDevice &d) {
+  d.SetTexture(0, nullptr);
+  d.SetTextureStageState(0, PGfxStageState::ColorOp, PGfxTextureOpSelectArg1);
+  d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgDiffuse);
+  d.SetTextureStageState(0, PGfxStageState::AlphaOp, PGfxTextureOpSelectArg1);
+  d.SetTextureStageState(0, PGfxStageState::AlphaArg1, PGfxTextureArgDiffuse);
+  d.SetRenderState(PGfxRenderState::ZEnable, false);
+  d.SetRenderState(PGfxRenderState::ZWriteEnable, false);
+  d.SetRenderState(PGfxRenderState::Lighting, false);
+  d.SetRenderState(PGfxRenderState::CullMode, PGfxCullNone);
+  d.SetRenderState(PGfxRenderState::FogEnable, false);
+  d.SetRenderState(PGfxRenderState::AlphaBlendEnable, true);
+  d.SetFVF(kPGfxFvfScreen);
+}
+
+void DrawOverlay(PGfxDevice &d, std::uint32_t color, float w, float h) {
+  const CPScreenVertex quad[4] = {
+      {0, 0, 0, 1, color, 0, 0}, {w, 0, 0, 1, color, 1, 0}, {0, h, 0, 1, color, 0, 1}, {w, h, 0, 1, color, 1, 1}};
+  d.DrawPrimitiveUP(PGfxPrimitive::TriangleStrip, 2, quad, sizeof(CPScreenVertex));
+}
+
+std::uint32_t Byte(float x) { return static_cast<std::uint32_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+} // namespace
+
+// The states every world draw starts from; effects change them per pass.
+void PRender::SetWorldStates() {
+  PGfxDevice &d = *device_;
+  d.SetRenderState(PGfxRenderState::ZEnable, true);
+  d.SetRenderState(PGfxRenderState::ZWriteEnable, true);
+  d.SetRenderState(PGfxRenderState::AlphaBlendEnable, false);
+  d.SetRenderState(PGfxRenderState::Lighting, true);
+  d.SetRenderState(PGfxRenderState::CullMode, PGfxCullCCW);
+  d.SetRenderState(PGfxRenderState::SrcBlend, PGfxBlendSrcAlpha);
+  d.SetRenderState(PGfxRenderState::DestBlend, PGfxBlendInvSrcAlpha);
+  d.SetTextureStageState(0, PGfxStageState::ColorOp, PGfxTextureOpModulate);
+  d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
+  d.SetTextureStageState(0, PGfxStageState::ColorArg2, PGfxTextureArgDiffuse);
+  d.SetFVF(kPGfxFvfMesh);
+}
+
+void PRender::DrawDebugLines() {
+  if (!debugLines_ || debugLineVertices_.size() < 2)
+    return;
+  PGfxDevice &d = *device_;
+  d.SetTransform(PGfxTransform::World, PGfxMatrix());
+  d.SetTexture(0, nullptr);
+  d.SetRenderState(PGfxRenderState::Lighting, false);
+  d.SetTextureStageState(0, PGfxStageState::ColorOp, PGfxTextureOpSelectArg1);
+  d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgDiffuse);
+  d.SetFVF(kPGfxFvfMesh);
+  d.DrawPrimitiveUP(PGfxPrimitive::LineList, static_cast<std::uint32_t>(debugLineVertices_.size() / 2),
+                    debugLineVertices_.data(), sizeof(CPMeshVertex));
+}
+
+void PRender::DrawPostEffects() {
+  PGfxDevice &d = *device_;
+  const bool fogWasOn = d.State().Render(PGfxRenderState::FogEnable) != 0;
+  const float w = static_cast<float>(g_screenWidth), h = static_cast<float>(g_screenHeight);
+  bool set = false;
+  auto overlay = [&](std::uint32_t color, PGfxBlend source, PGfxBlend destination) {
+    if (!set)
+      SetOverlayStates(d);
+    set = true;
+    d.SetRenderState(PGfxRenderState::SrcBlend, source);
+    d.SetRenderState(PGfxRenderState::DestBlend, destination);
+    DrawOverlay(d, color, w, h);
+  };
+  // The light coefficient scales the picture: darker below 1, brighter above.
+  if (lightCoeff_ < 1.0f)
+    overlay(Byte(1.0f - lightCoeff_) << 24, PGfxBlendSrcAlpha, PGfxBlendInvSrcAlpha);
+  else if (lightCoeff_ > 1.0f)
+    overlay(0xFF000000u | Byte(lightCoeff_ - 1.0f) * 0x010101u, PGfxBlendDestColor, PGfxBlendOne);
+  if (fadeMaximum_ > 0 && fade_ > 0.0f)
+    overlay(Byte(fade_ / static_cast<float>(fadeMaximum_)) << 24, PGfxBlendSrcAlpha, PGfxBlendInvSrcAlpha);
+  if (set && fogWasOn)
+    d.SetRenderState(PGfxRenderState::FogEnable, true);
+}
+
+bool PRender::RenderFrame(int cameraSlot, float time) {
+  const CPCameraSlot *slot = GetCameraSlot(cameraSlot);
+  CPBaseCamera *camera = slot ? slot->camera.Get() : nullptr;
+  if (!device_ || !camera || !CPManagedObject::IsLive(camera))
+    return false;
+  PGfxDevice &d = *device_;
+  auto *perspective = dynamic_cast<CPPerspectiveCamera *>(camera);
+  if (perspective)
+    perspective->Update();
+  const CPMatrix view = slot->overridden ? slot->matrix : camera->view;
+  viewProjection_ = cpm::Multiply(view, camera->projection);
+  submittedObjects_ = 0;
+
+  d.Clear(kPGfxClearTarget | kPGfxClearZBuffer, fogColor_, 1.0f, 0);
+  d.BeginScene();
+  SetWorldStates();
+  d.SetTransform(PGfxTransform::World, PGfxMatrix());
+  d.SetTransform(PGfxTransform::View, ToGfx(view));
+  d.SetTransform(PGfxTransform::Projection, ToGfx(camera->projection));
+
+  if (sceneTree_ && perspective)
+    sceneTree_->Cull(*perspective);
+  if (sky_)
+    sky_->Draw(*this);
+  else
+    ApplyLights();
+
+  FrameParameters frame;
+  frame.view = view;
+  frame.viewInverse = cpm::Inverse(view);
+  frame.viewProjection = viewProjection_;
+  const PGfxVector3 &dir = directionalLight_.direction;
+  frame.light = {dir.x, dir.y, dir.z, 0.0f};
+  frame.lightColor = ColorVector(directionalLight_.diffuse);
+  frame.ambient = {secondary_[0], secondary_[1], secondary_[2], secondary_[3]};
+  const CPVector3 eye = cpm::GetTranslation(frame.viewInverse);
+  frame.cameraPos = {eye.x, eye.y, eye.z, 1.0f};
+  frame.time = time;
+  frame.SetShared(CPEffectManager::Instance());
+  const CPMatrix identity(1.0f);
+
+  if (staticLayer_ && staticLayer_->GetDrawPair() >= 0) {
+    const int pair = staticLayer_->GetDrawPair();
+    const auto &ranges = staticLayer_->GetRanges(pair);
+    d.SetStreamSource(staticLayer_->GetVertexBuffer(pair), 0, sizeof(CPMeshVertex));
+    d.SetIndices(staticLayer_->GetIndexBuffer(pair));
+    std::vector<CPMaterial *> materials;
+    for (const auto &r : ranges)
+      if (std::find(materials.begin(), materials.end(), r.material) == materials.end())
+        materials.push_back(r.material);
+    for (CPMaterial *m : materials)
+      WithMaterial(m, frame, identity, [&](PGfxEffect &) {
+        for (const auto &r : ranges)
+          if (r.material == m)
+            d.DrawIndexedPrimitive(PGfxPrimitive::TriangleList, 0, static_cast<std::uint32_t>(r.firstVertex),
+                                   static_cast<std::uint32_t>(r.vertexCount), static_cast<std::uint32_t>(r.firstIndex),
+                                   static_cast<std::uint32_t>(r.indexCount / 3));
+      });
+  }
+
+  if (renderList_) {
+    std::vector<Segment> segments;
+    FillBatches(*renderList_, segments);
+    CPBatchBuffers &buffers = renderList_->Buffers();
+    for (std::size_t s = 0; s < segments.size();) {
+      std::size_t end = s;
+      while (end < segments.size() && segments[end].block == segments[s].block)
+        ++end;
+      d.SetStreamSource(buffers.Vertices(), 0, sizeof(CPMeshVertex));
+      d.SetIndices(buffers.Indices());
+      WithMaterial(segments[s].block->GetMaterial(), frame, identity, [&](PGfxEffect &) {
+        for (std::size_t k = s; k < end; ++k)
+          d.DrawIndexedPrimitive(PGfxPrimitive::TriangleList, static_cast<std::int32_t>(segments[k].firstVertex), 0,
+                                 segments[k].vertexCount, segments[k].firstIndex, segments[k].indexCount / 3);
+      });
+      s = end;
+    }
+    // Static render objects of the blocks draw from their store entries.
+    for (CPIVBlock *block : renderList_->Blocks())
+      for (CPRenderVisual *v : block->Visuals()) {
+        auto *object = dynamic_cast<CPRenderObject *>(v);
+        CPStaticMesh *entry = object && object->IsStatic() ? object->GetStoreEntry() : nullptr;
+        if (!entry || !object->GetOwner())
+          continue;
+        const CPMatrix &world = object->GetOwner()->GetWorldTransform();
+        d.SetTransform(PGfxTransform::World, ToGfx(world));
+        d.SetStreamSource(entry->vertexBuffer.get(), 0, sizeof(CPMeshVertex));
+        d.SetIndices(entry->indexBuffer.get());
+        WithMaterial(block->GetMaterial(), frame, world, [&](PGfxEffect &) {
+          d.DrawIndexedPrimitive(PGfxPrimitive::TriangleList, 0, 0, static_cast<std::uint32_t>(entry->vertexCount), 0,
+                                 static_cast<std::uint32_t>(entry->triangleCount));
+        });
+        d.SetTransform(PGfxTransform::World, PGfxMatrix());
+      }
+    renderList_->Clear();
+  }
+
+  DrawDebugLines();
+  ClearDebugLines();
+  DrawPostEffects();
+  d.EndScene();
+  d.Present();
+  return true;
+}
