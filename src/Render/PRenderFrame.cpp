@@ -26,6 +26,9 @@ class FrameParameters {
 public:
   CPMatrix view{1.0f}, viewInverse{1.0f}, viewProjection{1.0f};
   PGfxVector4 light, lightColor, ambient, cameraPos;
+  // Linear fog for effects that declare these: (start, end, on, density)
+  // and the colour.
+  PGfxVector4 fog, fogColor;
   float time = 0.0f;
 
   void SetShared(CPEffectManager *manager) {
@@ -51,6 +54,10 @@ public:
     }
     if (effect.GetTimeHandle())
       e->SetFloat(effect.GetTimeHandle(), time);
+    if (PGfxHandle h = e->GetParameterByName("g_vFog"))
+      e->SetVector(h, fog);
+    if (PGfxHandle h = e->GetParameterByName("g_vFogColor"))
+      e->SetVector(h, fogColor);
   }
 
 private:
@@ -295,6 +302,12 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   const CPVector3 eye = cpm::GetTranslation(frame.viewInverse);
   frame.cameraPos = {eye.x, eye.y, eye.z, 1.0f};
   frame.time = time;
+  const PGfxDeviceState &state = d.State();
+  frame.fog = {state.RenderFloat(PGfxRenderState::FogStart), state.RenderFloat(PGfxRenderState::FogEnd),
+               state.Render(PGfxRenderState::FogEnable) ? 1.0f : 0.0f, state.RenderFloat(PGfxRenderState::FogDensity)};
+  const std::uint32_t fc = state.Render(PGfxRenderState::FogColor);
+  frame.fogColor = {static_cast<float>((fc >> 16) & 0xFF) / 255.0f, static_cast<float>((fc >> 8) & 0xFF) / 255.0f,
+                    static_cast<float>(fc & 0xFF) / 255.0f, 1.0f};
   frame.SetShared(CPEffectManager::Instance());
   const CPMatrix identity(1.0f);
 
