@@ -23,11 +23,17 @@ inline std::unique_ptr<PGfxDevice> OffscreenGlDevice(std::uint32_t width, std::u
   return PGfxCreateDevice(options);
 }
 
+// The folder of tests/data the references are in; a test program may name
+// its own.
+#ifndef VELBROOK_REFERENCE_FOLDER
+#define VELBROOK_REFERENCE_FOLDER "gfx"
+#endif
+
 inline std::filesystem::path ReferencePath(const std::string &name) {
-  return std::filesystem::path(VELBROOK_TEST_DATA) / "gfx" / (name + ".png");
+  return std::filesystem::path(VELBROOK_TEST_DATA) / VELBROOK_REFERENCE_FOLDER / (name + ".png");
 }
 
-// Compares a frame with tests/data/gfx/<name>.png: a pixel differs when a
+// Compares a frame with tests/data/<folder>/<name>.png: a pixel differs when a
 // channel is off by more than `tolerance`, and at most `allowed` pixels may.
 // A failure writes <name>.actual.png and <name>.diff.png into the working
 // folder. VELBROOK_UPDATE_REFERENCES=1 writes the reference instead.
