@@ -8,6 +8,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr std::uint32_t kMaxBatchVertices = 65536;
+
+} // namespace
+
 CPIVBlock::CPIVBlock(CPMaterial *material, CPBatchBuffers *buffers) : buffers_(buffers), material_(material) {}
 
 CPIVBlock::~CPIVBlock() = default;
@@ -119,4 +125,57 @@ void CPRenderList::Clear() {
   }
   order_.clear();
   objects_ = 0;
+}
+
+void CPRenderList::FillBatches(std::vector<CPBatchSegment> &segments) {
+  // The totals of the blocks were counted as the visuals came; a visual
+  // that has grown since is left out rather than written past the end.
+  std::uint32_t vertices = 0, indices = 0;
+  for (CPIVBlock *block : order_) {
+    vertices += static_cast<std::uint32_t>(block->GetVertexTotal());
+    indices += static_cast<std::uint32_t>(block->GetIndexTotal());
+  }
+  if (vertices == 0 || indices == 0)
+    return;
+  CPBatchBuffers &buffers = buffers_;
+  if (!buffers.Reserve(vertices, indices))
+    return;
+  void *vdata = nullptr, *idata = nullptr;
+  if (FAILED(buffers.Vertices()->Lock(0, vertices * sizeof(CPMeshVertex), &vdata, kPGfxLockDiscard)))
+    return;
+  if (FAILED(buffers.Indices()->Lock(0, indices * sizeof(std::uint16_t), &idata, kPGfxLockDiscard))) {
+    buffers.Vertices()->Unlock();
+    return;
+  }
+  auto *vout = static_cast<CPMeshVertex *>(vdata);
+  auto *iout = static_cast<std::uint16_t *>(idata);
+  std::uint32_t vertexAt = 0, indexAt = 0;
+  for (CPIVBlock *block : order_) {
+    CPBatchSegment segment{block, vertexAt, 0, indexAt, 0};
+    for (CPRenderVisual *v : block->Visuals()) {
+      if (v->IsStatic())
+        continue;
+      const std::uint32_t vc = v->GetVertexCount(), ic = v->GetIndexCount();
+      if (vc == 0 || vertexAt + vc > vertices || indexAt + ic > indices)
+        continue;
+      if (vc > kMaxBatchVertices) {
+        GetLog().Print(0, "%s: %u vertices do not fit 16-bit indices; not drawn\n", v->GetTypeName().c_str(), vc);
+        continue;
+      }
+      if (segment.vertexCount + vc > kMaxBatchVertices) {
+        segments.push_back(segment);
+        segment = {block, vertexAt, 0, indexAt, 0};
+      }
+      v->FillBuffers(vout + vertexAt, iout + indexAt, static_cast<int>(segment.vertexCount));
+      vertexAt += vc;
+      indexAt += ic;
+      segment.vertexCount += vc;
+      segment.indexCount += ic;
+    }
+    if (segment.indexCount > 0)
+      segments.push_back(segment);
+    block->SetFilled(true);
+  }
+  buffers.Vertices()->Unlock();
+  buffers.Indices()->Unlock();
 }

@@ -33,6 +33,13 @@ private:
   std::uint32_t vertexCapacity_ = 0, indexCapacity_ = 0;
 };
 
+// A run of one block's vertices in the batch buffers that 16-bit indices
+// reach: drawn with the block's material from firstVertex on.
+struct CPBatchSegment {
+  CPIVBlock *block;
+  std::uint32_t firstVertex, vertexCount, firstIndex, indexCount;
+};
+
 // The visible objects of a frame, sorted by material into batches; lights
 // go to the renderer's light list.
 class CPRenderList : public CPManagedObject {
@@ -45,6 +52,9 @@ public:
 
   void Add(CPGameObject *object);
   void AddTree(CPGameObject *object);
+  // Writes every non-static visual into the batch buffers, block by block;
+  // a block grows a new segment where 16-bit indices end.
+  void FillBatches(std::vector<CPBatchSegment> &segments);
   // Empties every block; blocks of materials unused for a frame go.
   void Clear();
 

@@ -13,7 +13,7 @@ CPRenderObject::CPRenderObject(CPGameObject *owner) : owner_(owner) {}
 CPRenderObject::~CPRenderObject() = default;
 
 CPMaterial *CPRenderObject::GetRenderMaterial() const {
-  return CPManagedObject::FromPointer<CPMaterial>(material_.Get());
+  return material_.Get();
 }
 
 void CPRenderObject::SetRenderMaterial(CPMaterial *material) { material_ = material; }

@@ -68,7 +68,7 @@ private:
   std::vector<CPMeshVertex> local_;
   std::vector<std::uint16_t> indices_;
   std::vector<CPMeshVertex> world_;
-  CPSmartPointer<CPManagedObject> material_;
+  CPSmartPointer<CPMaterial> material_;
   std::vector<Cluster> clusters_;
   bool deformable_ = false;
   bool static_ = false;

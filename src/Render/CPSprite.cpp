@@ -11,7 +11,7 @@ CPSprite::CPSprite(float size) : size_(size) {}
 
 CPSprite::~CPSprite() = default;
 
-CPMaterial *CPSprite::GetRenderMaterial() const { return CPManagedObject::FromPointer<CPMaterial>(material_.Get()); }
+CPMaterial *CPSprite::GetRenderMaterial() const { return material_.Get(); }
 
 void CPSprite::SetRenderMaterial(CPMaterial *material) { material_ = material; }
 

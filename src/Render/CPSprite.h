@@ -46,7 +46,7 @@ private:
   bool hasEffects_ = false;
   std::vector<std::unique_ptr<CPVertexEffect>> effects_;
   CPGameObject *owner_ = nullptr;
-  CPSmartPointer<CPManagedObject> material_;
+  CPSmartPointer<CPMaterial> material_;
   float size_;
   float rotation_ = 0.0f;
   mutable std::uint32_t color_ = 0xFFFFFFFFu;

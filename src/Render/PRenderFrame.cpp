@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMaxBatchVertices = 65536;
-
 PGfxVector4 ColorVector(const PGfxColorValue &c) { return {c.r, c.g, c.b, c.a}; }
 
 // Sets the per-frame values of an effect: once through the pool for pooled
@@ -124,65 +122,6 @@ template <class Draw> void WithMaterial(CPMaterial *material, FrameParameters &f
   e->End();
 }
 
-struct Segment {
-  CPIVBlock *block;
-  std::uint32_t firstVertex, vertexCount, firstIndex, indexCount;
-};
-
-// Writes every non-static visual of the render list into the batch buffers,
-// block by block; a block grows a new segment where 16-bit indices end.
-void FillBatches(CPRenderList &list, std::vector<Segment> &segments) {
-  std::uint32_t vertices = 0, indices = 0;
-  for (CPIVBlock *block : list.Blocks())
-    for (CPRenderVisual *v : block->Visuals())
-      if (!v->IsStatic()) {
-        vertices += v->GetVertexCount();
-        indices += v->GetIndexCount();
-      }
-  if (vertices == 0 || indices == 0)
-    return;
-  CPBatchBuffers &buffers = list.Buffers();
-  if (!buffers.Reserve(vertices, indices))
-    return;
-  void *vdata = nullptr, *idata = nullptr;
-  if (FAILED(buffers.Vertices()->Lock(0, vertices * sizeof(CPMeshVertex), &vdata, kPGfxLockDiscard)))
-    return;
-  if (FAILED(buffers.Indices()->Lock(0, indices * sizeof(std::uint16_t), &idata, kPGfxLockDiscard))) {
-    buffers.Vertices()->Unlock();
-    return;
-  }
-  auto *vout = static_cast<CPMeshVertex *>(vdata);
-  auto *iout = static_cast<std::uint16_t *>(idata);
-  std::uint32_t vertexAt = 0, indexAt = 0;
-  for (CPIVBlock *block : list.Blocks()) {
-    Segment segment{block, vertexAt, 0, indexAt, 0};
-    for (CPRenderVisual *v : block->Visuals()) {
-      if (v->IsStatic())
-        continue;
-      const std::uint32_t vc = v->GetVertexCount(), ic = v->GetIndexCount();
-      if (vc == 0 || vertexAt + vc > vertices || indexAt + ic > indices)
-        continue;
-      if (vc > kMaxBatchVertices) {
-        GetLog().Print(0, "%s: %u vertices do not fit 16-bit indices; not drawn\n", v->GetTypeName().c_str(), vc);
-        continue;
-      }
-      if (segment.vertexCount + vc > kMaxBatchVertices) {
-        segments.push_back(segment);
-        segment = {block, vertexAt, 0, indexAt, 0};
-      }
-      v->FillBuffers(vout + vertexAt, iout + indexAt, static_cast<int>(segment.vertexCount));
-      vertexAt += vc;
-      indexAt += ic;
-      segment.vertexCount += vc;
-      segment.indexCount += ic;
-    }
-    if (segment.indexCount > 0)
-      segments.push_back(segment);
-    block->SetFilled(true);
-  }
-  buffers.Vertices()->Unlock();
-  buffers.Indices()->Unlock();
-}
 
 // Screen quads for the post effects: colour and alpha from the vertices.
 void SetOverlayStates(PGfxDevice &d) {
@@ -331,8 +270,8 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   }
 
   if (renderList_) {
-    std::vector<Segment> segments;
-    FillBatches(*renderList_, segments);
+    std::vector<CPBatchSegment> segments;
+    renderList_->FillBatches(segments);
     CPBatchBuffers &buffers = renderList_->Buffers();
     for (std::size_t s = 0; s < segments.size();) {
       std::size_t end = s;
