@@ -74,6 +74,7 @@ bool CPKernel::ContinueTask(CPTaskBase *task) {
 
 void CPKernel::RunTasks(float frameSeconds) {
   frameTime_ = frameSeconds;
+  gameTime_ += frameSeconds;
   // A task may add or kill tasks from its Update, so walk a snapshot.
   std::vector<CPTaskBase *> pass;
   pass.reserve(running_.size());

@@ -31,9 +31,14 @@ public:
 
   // The duration of the current (last published) frame in seconds.
   float GetFrameTime() const { return frameTime_; }
+  // The game clock: the sum of every published frame time.
+  double GetGameTime() const { return gameTime_; }
   // The current frame then counts as no time at all (scripts that pause the
   // game ask for this so the next step adds nothing).
-  void ClearFrameTime() { frameTime_ = 0.0f; }
+  void ClearFrameTime() {
+    gameTime_ -= frameTime_;
+    frameTime_ = 0.0f;
+  }
 
   const std::list<CPSmartPointer<CPTaskBase>> &RunningTasks() const { return running_; }
   const std::list<CPSmartPointer<CPTaskBase>> &SuspendedTasks() const { return suspended_; }
@@ -50,4 +55,5 @@ private:
   std::list<CPSmartPointer<CPTaskBase>> running_;
   std::list<CPSmartPointer<CPTaskBase>> suspended_;
   float frameTime_ = 0.0f;
+  double gameTime_ = 0.0;
 };

@@ -117,6 +117,8 @@ public:
   // On the object and every level-of-detail object after the first entry.
   void SetPassFlag(bool flag);
   bool GetShadowFlag() const { return shadow_; }
+  // On the object alone (a description's "shadow" key).
+  void SetShadowFlag(bool flag) { shadow_ = flag; }
   // On the object, its subtree and its level-of-detail objects.
   void ClearShadowFlag();
   bool IsMoved() const { return moved_; }
