@@ -10,7 +10,7 @@
 // Its look comes from a small text file, "Data\Effects\<name>.par":
 //
 //   texture = fire.png        texture of the quads
-//   effect = particle.fx      effect file of their material
+//   effect = sprite.fx        effect file of their material
 //   count = 8                 particles per spawn
 //   life = 0.6, 1.2           seconds, least and most
 //   size = 0.3, 1.0           edge at birth and at death
@@ -24,7 +24,7 @@
 class CPBillboardEffect : public CPParticleEffect {
 public:
   struct Look {
-    std::string texture, effect = "particle.fx";
+    std::string texture = "glow.tga", effect = "sprite.fx";
     int count = 8;
     float lifeMin = 1, lifeMax = 1;
     float sizeStart = 1, sizeEnd = 1;

@@ -114,3 +114,17 @@ TEST_F(ParticlesTest, FlamesComeFromTheTypesFile) {
   EXPECT_EQ(1u, flame->Emitters().size());
   EXPECT_EQ(nullptr, manager.CreateFlame(1, &owner));
 }
+
+// Every effect the game names has a look file that reads cleanly, and every
+// sample type goes to an effect that exists.
+TEST_F(ParticlesTest, TheSampleGameDefinesEveryNamedEffect) {
+  ASSERT_TRUE(manager.LoadTypes());
+  EXPECT_EQ(3u, manager.FlameCount());
+  for (const char *name :
+       {"firethrower", "slam", "iskra", "snow", "snow2", "snow3", "fire", "smoke", "explosion"}) {
+    const CPParticleType *type = manager.FindType(name);
+    ASSERT_NE(nullptr, type) << name;
+    EXPECT_NE(nullptr, manager.FindEffect(type->effect)) << name;
+  }
+  EXPECT_EQ("", log);
+}
