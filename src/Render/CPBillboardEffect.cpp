@@ -1,11 +1,11 @@
 #include "Render/CPBillboardEffect.h"
 
 #include "Render/CPMaterialManager.h"
+#include "Render/CPObjectDescription.h"
 #include "core/CPFileReader.h"
 #include "core/CPLog.h"
 #include "core/CPStringUtils.h"
 #include "core/CPTextReader.h"
-#include "core/CPTokenizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,9 @@
 
 namespace {
 
-std::vector<float> Floats(const std::string &value) {
+std::vector<float> Floats(const std::vector<std::string> &fields) {
   std::vector<float> out;
-  CPTokenizer tokens(value, ",", false);
-  std::string field;
-  while (tokens.NextToken(field))
+  for (const std::string &field : fields)
     out.push_back(std::strtof(field.c_str(), nullptr));
   return out;
 }
@@ -42,13 +40,9 @@ void CPBillboardEffect::ParseLook(const void *data, std::size_t size, const std:
   while (reader.ReadLine(line)) {
     if (!reader.IsValueLine())
       continue;
-    CPTokenizer tokens(line, "=", false);
-    key.clear();
-    value.clear();
-    tokens.NextToken(key);
-    tokens.NextToken(value);
-    ToLower(key);
-    std::vector<float> f = Floats(value);
+    CPObjectDescription::KeyValue(line, key, value);
+    const CPObjectDescription::Fields fields = CPObjectDescription::SplitFields(value);
+    std::vector<float> f = Floats(fields);
     auto pair = [&](float &lo, float &hi) {
       if (!f.empty())
         lo = hi = f[0];
@@ -56,22 +50,19 @@ void CPBillboardEffect::ParseLook(const void *data, std::size_t size, const std:
         hi = f[1];
     };
     if (key == "texture")
-      look.texture = Lowered(value);
+      look.texture = value;
     else if (key == "effect")
-      look.effect = Lowered(value);
+      look.effect = value;
     else if (key == "count" && !f.empty())
       look.count = std::clamp(static_cast<int>(f[0]), 0, 10000);
     else if (key == "life")
       pair(look.lifeMin, look.lifeMax);
     else if (key == "size")
       pair(look.sizeStart, look.sizeEnd);
-    else if (key == "color") {
-      CPTokenizer colors(value, ",", false);
-      std::string c;
-      if (colors.NextToken(c))
-        look.colorStart = look.colorEnd = static_cast<std::uint32_t>(std::strtoul(c.c_str(), nullptr, 16));
-      if (colors.NextToken(c))
-        look.colorEnd = static_cast<std::uint32_t>(std::strtoul(c.c_str(), nullptr, 16));
+    else if (key == "color" && !fields.empty()) {
+      look.colorStart = look.colorEnd = static_cast<std::uint32_t>(std::strtoul(fields[0].c_str(), nullptr, 16));
+      if (fields.size() > 1)
+        look.colorEnd = static_cast<std::uint32_t>(std::strtoul(fields[1].c_str(), nullptr, 16));
     } else if (key == "gravity" && f.size() == 3)
       look.gravity = CPVector3(f[0], f[1], f[2]);
     else if (key == "drag" && !f.empty())

@@ -5,13 +5,25 @@
 #include "core/CPTextReader.h"
 #include "core/CPTokenizer.h"
 
-CPObjectDescription::Fields CPObjectDescription::SplitFields(const std::string &value) {
+CPObjectDescription::Fields CPObjectDescription::SplitFields(const std::string &value, const char *delimiter) {
   Fields fields;
-  CPTokenizer tokens(value, ",", false);
+  CPTokenizer tokens(value, delimiter, false);
   std::string field;
   while (tokens.NextToken(field))
     fields.push_back(field);
   return fields;
+}
+
+void CPObjectDescription::KeyValue(const std::string &line, std::string &key, std::string &value, bool lower) {
+  CPTokenizer tokens(line, "=", false);
+  key.clear();
+  value.clear();
+  tokens.NextToken(key);
+  tokens.NextToken(value);
+  if (lower) {
+    ToLower(key);
+    ToLower(value);
+  }
 }
 
 const CPObjectDescription::Section *CPObjectDescription::FindSection(const std::string &name) const {
@@ -42,11 +54,7 @@ bool CPObjectDescription::Parse(const void *data, std::size_t size, const std::s
       current = &sections[line];
       continue;
     }
-    CPTokenizer tokens(line, "=", false);
-    key.clear();
-    value.clear();
-    tokens.NextToken(key);
-    tokens.NextToken(value);
+    KeyValue(line, key, value, headerSeen);
     if (!headerSeen) {
       headerSeen = true;
       header = value;
@@ -54,8 +62,6 @@ bool CPObjectDescription::Parse(const void *data, std::size_t size, const std::s
         GetLog().Print(0, "%s: the header line names nothing\n", path.c_str());
       continue;
     }
-    ToLower(key);
-    ToLower(value);
     if (key == "sprite")
       sprites.push_back(SplitFields(value));
     else if (key == "lod")

@@ -35,6 +35,9 @@ public:
   // The value of a key of a section, or null when absent.
   static const std::string *Find(const Section *section, const std::string &key);
 
-  // A list value split at "," into trimmed fields.
-  static Fields SplitFields(const std::string &value);
+  // A list value split at the delimiter into trimmed fields.
+  static Fields SplitFields(const std::string &value, const char *delimiter = ",");
+  // A line "key = value" of a text data file, both lower-cased unless asked
+  // not to; a part that is missing is empty.
+  static void KeyValue(const std::string &line, std::string &key, std::string &value, bool lower = true);
 };

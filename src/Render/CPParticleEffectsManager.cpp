@@ -2,6 +2,7 @@
 
 #include "Render/CPBillboardEffect.h"
 #include "Render/CPMaterial.h"
+#include "Render/CPObjectDescription.h"
 #include "Render/CPParticleSystem.h"
 #include "Render/CPRenderList.h"
 #include "Render/CPRenderVisual.h"
@@ -12,7 +13,6 @@
 #include "core/CPPath.h"
 #include "core/CPStringUtils.h"
 #include "core/CPTextReader.h"
-#include "core/CPTokenizer.h"
 #include "world/CPGameObject.h"
 
 #include <cstdlib>
@@ -42,15 +42,6 @@ private:
 CPParticleEffectsManager *CPParticleEffectsManager::instance_ = nullptr;
 
 namespace {
-
-std::vector<std::string> Fields(const std::string &value) {
-  std::vector<std::string> out;
-  CPTokenizer tokens(value, ",", false);
-  std::string field;
-  while (tokens.NextToken(field))
-    out.push_back(field);
-  return out;
-}
 
 CPVector3 Vector(const std::vector<std::string> &f) {
   CPVector3 v(0.0f);
@@ -92,14 +83,8 @@ bool CPParticleEffectsManager::LoadTypes(const std::string &path) {
       type = &types_[section];
       continue;
     }
-    CPTokenizer tokens(line, "=", false);
-    key.clear();
-    value.clear();
-    tokens.NextToken(key);
-    tokens.NextToken(value);
-    ToLower(key);
-    ToLower(value);
-    std::vector<std::string> f = Fields(value);
+    CPObjectDescription::KeyValue(line, key, value);
+    std::vector<std::string> f = CPObjectDescription::SplitFields(value);
     if (key == "flame") {
       Flame flame;
       if (!f.empty())

@@ -23,29 +23,29 @@ int LoadRenderObject(lua_State *L) {
   return 1;
 }
 
-int StartAnimation(lua_State *L) {
-  CPGameObject *object = ObjectArg<CPGameObject>(L, 1);
+// The object and clip name every start takes first.
+CPAnimationRequest Request(lua_State *L) {
   const char *clip = TextArg(L, 2);
   CPAnimationRequest request;
   request.clip = clip ? clip : "";
+  return request;
+}
+
+int StartAnimation(lua_State *L) {
+  CPAnimationRequest request = Request(L);
   request.loopLimit = IntArg(L, 3);
   request.target = ObjectArg<CPGameObject>(L, 4);
-  if (object)
-    StartAnimation(object, request, false);
+  StartAnimation(ObjectArg<CPGameObject>(L, 1), request, false);
   return 0;
 }
 
 int SetAnimation(lua_State *L) {
-  CPGameObject *object = ObjectArg<CPGameObject>(L, 1);
-  const char *clip = TextArg(L, 2);
-  CPAnimationRequest request;
-  request.clip = clip ? clip : "";
+  CPAnimationRequest request = Request(L);
   request.speed = static_cast<float>(NumberArg(L, 3));
   request.loopLimit = IntArg(L, 4);
   request.reportFrame = IntArg(L, 5);
   request.target = ObjectArg<CPGameObject>(L, 6);
-  if (object)
-    StartAnimation(object, request, false);
+  StartAnimation(ObjectArg<CPGameObject>(L, 1), request, false);
   return 0;
 }
 

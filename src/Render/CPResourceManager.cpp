@@ -33,12 +33,7 @@ CPResourceManager::PhysicsFactory &Physics() {
 }
 
 std::vector<std::string> Split(const std::string &text, const char *delimiter) {
-  std::vector<std::string> out;
-  CPTokenizer tokens(text, delimiter, false);
-  std::string token;
-  while (tokens.NextToken(token))
-    out.push_back(token);
-  return out;
+  return CPObjectDescription::SplitFields(text, delimiter);
 }
 
 float Number(const std::vector<std::string> &f, std::size_t i) {
