@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -142,6 +143,18 @@ protected:
 
   bool StillRunning() { return ::waitpid(run.pid, nullptr, WNOHANG) == 0; }
 
+  // Captures the screen until `shows` holds for it; pages paint asynchronously.
+  bool CaptureUntil(Screen &screen, const std::function<bool(const Screen &)> &shows) {
+    const fs::path shot = folder.root / "screen.ppm";
+    for (int i = 0; i < 60; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      Capture("import -window root -depth 8 ppm:" + shot.string());
+      if (screen.Load(shot) && shows(screen))
+        return true;
+    }
+    return false;
+  }
+
   PortalServer portal;
   GameFolder folder;
   LauncherRun run;
@@ -160,14 +173,8 @@ TEST_F(LauncherWindowTest, ShowsThePortalAndStartsTheGame) {
   EXPECT_EQ(g.y, (sh - g.h) / 2) << dims;
 
   // The page is painted asynchronously; wait for it inside the black area.
-  fs::path shot = folder.root / "screen.ppm";
   Screen screen;
-  bool painted = false;
-  for (int i = 0; i < 60 && !painted; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    Capture("import -window root -depth 8 ppm:" + shot.string());
-    painted = screen.Load(shot) && screen.IsPage(px(221), py(156));
-  }
+  bool painted = CaptureUntil(screen, [&](const Screen &s) { return s.IsPage(px(221), py(156)); });
   std::vector<std::string> paths = portal.Paths();
   ASSERT_TRUE(painted) << "the portal page never showed in the web area; pages asked for: "
                        << testing::PrintToString(paths) << "; pixel "
@@ -238,14 +245,8 @@ TEST_F(LauncherWindowTest, OfflineTheGamesOwnPageShowsAndTheGameStarts) {
     return std::abs(p[0] - 0x1b) < 8 && std::abs(p[1] - 0x2d) < 8 && std::abs(p[2] - 0x4f) < 8;
   };
   auto isYellow = [](const unsigned char *p) { return p[0] > 200 && p[1] > 150 && p[2] < 120; };
-  fs::path shot = folder.root / "offline.ppm";
   Screen screen;
-  bool painted = false;
-  for (int i = 0; i < 60 && !painted; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    Capture("import -window root -depth 8 ppm:" + shot.string());
-    painted = screen.Load(shot) && isBlue(screen.At(px(12), py(12)));
-  }
+  bool painted = CaptureUntil(screen, [&](const Screen &s) { return isBlue(s.At(px(12), py(12))); });
   ASSERT_TRUE(painted) << "the offline page never showed; pixel "
                        << testing::PrintToString(
                               std::vector<int>(screen.At(px(12), py(12)), screen.At(px(12), py(12)) + 3));
