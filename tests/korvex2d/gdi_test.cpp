@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 #include <climits>
 #include <cmath>
@@ -160,13 +161,18 @@ TEST(GdiText, LargeGlyphsAreDrawnWhereTheyShowAndOnlyThere) {
         EXPECT_GT(lit, 0) << w.x << ", " << w.y << ": the window shows part of the text";
     }
 
-    const std::string many(1500, 'W');
-    auto small = Blank(64, 64);
-    const auto start = std::chrono::steady_clock::now();
-    ::alarm(120);
-    font->Draw(*small, -10000000, 0, many, 0xFFFFFF);
-    font->Draw(*small, 100, 0, many, 0xFFFFFF);
+    // Sixty glyphs off the surface cost less than six that show: only the
+    // latter are rasterised (before, all were, and the sixty cost ten times more).
+    auto wide = Blank(12000, 64);
+    auto cpuSeconds = [](auto draw) {
+        const std::clock_t start = std::clock();
+        draw();
+        return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    };
+    ::alarm(300);
+    const double shown = cpuSeconds([&] { font->Draw(*wide, 0, -1000, std::string(6, 'W'), 0xFFFFFF); });
+    const double passedOver =
+        cpuSeconds([&] { font->Draw(*wide, -100000000, -1000, std::string(60, 'W'), 0xFFFFFF); });
     ::alarm(0);
-    // About 1 s here against 26 s when every glyph was rasterised.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
+    EXPECT_LT(passedOver, shown);
 }
