@@ -10,7 +10,7 @@
 #include <cstdio>
 
 const std::vector<std::string> &GameScripts() {
-  static const std::vector<std::string> names = {"startup", "menu"};
+  static const std::vector<std::string> names = {"startup", "title", "menu"};
   return names;
 }
 

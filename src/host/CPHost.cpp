@@ -1,5 +1,10 @@
 #include "host/CPHost.h"
 
+#include "Render/CPDeviceListener.h"
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRenderList.h"
+#include "Render/PIVertexBuffer.h"
+#include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
@@ -15,7 +20,37 @@
 
 CPHost::CPHost() = default;
 
-CPHost::~CPHost() = default;
+CPHost::~CPHost() {
+  // Everything that holds device resources or materials goes before them.
+  if (PRender *render = PRender::Instance(); render && render->GetDevice() == device_.get()) {
+    render->SetRenderList(nullptr);
+    render->SetStaticLayer(nullptr);
+    render->SetDefaultShadowMaterial(nullptr);
+    render->SetDevice(nullptr);
+  }
+  renderList_.reset();
+  staticLayer_.reset();
+  render_.reset();
+  materials_.reset();
+}
+
+void CPHost::SetUpRender() {
+  if (!PRender::Instance())
+    render_ = std::make_unique<PRender>();
+  if (!CPMaterialManager::Instance())
+    materials_ = std::make_unique<CPMaterialManager>();
+  PRender &render = *PRender::Instance();
+  render.SetDevice(device_.get());
+  render.SetMaxAnisotropy(static_cast<int>(device_->MaxAnisotropy()));
+  render.SetFadeMaximum(kFadeMaximum);
+  render.SetFogColor(PGfxArgb(255, 128, 144, 160));
+  render.SetBlurGrid(kBlurColumns, kBlurRows);
+  renderList_ = std::make_unique<CPRenderList>(device_.get());
+  render.SetRenderList(renderList_.get());
+  staticLayer_ = std::make_unique<PIVertexBuffer>(device_.get(), 2, 65535u, 3u * 65535u);
+  render.SetStaticLayer(staticLayer_.get());
+  render.SetDefaultShadowMaterial(CPMaterialManager::Instance()->GetMaterial(16, "shadow.fx", {}));
+}
 
 bool CPHost::Open(const CPHostOptions &options, std::string &why) {
   window_ = options.window;
@@ -63,6 +98,11 @@ bool CPHost::Open(const CPHostOptions &options, std::string &why) {
       GetLog().Print(1, "Host: full screen refused (%s), staying in a window\n", fullWhy.c_str());
   }
 
+  SetUpRender();
+  // Nothing shows until the game draws its first picture.
+  device_->Clear(kPGfxClearTarget | kPGfxClearZBuffer, PGfxArgb(255, 0, 0, 0), 1.0f, 0);
+  device_->Present();
+
   PInputOptions in;
   in.window = window_;
   in.screenWidth = g_screenWidth;
@@ -98,20 +138,20 @@ void CPHost::Deliver(const PInputEvent &event) {
 bool CPHost::ReadyDevice() {
   if (device_->TestCooperativeLevel() == PGfxDeviceStatus::Ok)
     return true;
+  CPDeviceListener::NotifyLostDevice();
   if (FAILED(device_->Reset())) {
     GetLog().Print(1, "Host: the graphics device could not be reset\n");
     return false;
   }
+  CPDeviceListener::NotifyResetDevice();
   return true;
 }
 
 void CPHost::Draw() {
   if (!ReadyDevice())
     return;
-  device_->Clear(kPGfxClearTarget | kPGfxClearZBuffer, PGfxArgb(255, 24, 28, 36), 1.0f, 0);
-  device_->BeginScene();
-  device_->EndScene();
-  device_->Present();
+  if (PRender *render = PRender::Instance())
+    render->RenderFrame(kWorldCameraSlot, static_cast<float>(time_));
 }
 
 bool CPHost::Frame(double seconds) {

@@ -5,8 +5,12 @@
 #include <memory>
 #include <string>
 
+class CPMaterialManager;
+class CPRenderList;
 class PGfxDevice;
+class PIVertexBuffer;
 class PInput;
+class PRender;
 struct PInputEvent;
 
 struct CPHostOptions {
@@ -28,6 +32,10 @@ public:
   // On the wall clock, a longer frame (a load, a stop in a debugger) counts
   // as this.
   static constexpr double kMaxFrameSeconds = 0.25;
+  // The level puts its game camera here; the frame is drawn from it.
+  static constexpr int kWorldCameraSlot = 1;
+  static constexpr int kFadeMaximum = 255;
+  static constexpr int kBlurColumns = 16, kBlurRows = 12;
 
   CPHost();
   ~CPHost();
@@ -35,12 +43,14 @@ public:
   CPHost &operator=(const CPHost &) = delete;
 
   // Devices at the settings' screenWidth × screenHeight, full screen when
-  // fullScreen asks and a window is wanted. False with one line in `why`.
+  // fullScreen asks and a window is wanted, and the renderer set up on the
+  // graphics device. False with one line in `why`.
   bool Open(const CPHostOptions &options, std::string &why);
 
   // One frame of that many seconds: input, the task kernel's pass (the
   // physics world steps in it at its fixed rate), the frame drawn and
-  // presented. False once the player has quit.
+  // presented; without a game camera the last picture (a loading screen)
+  // stays. False once the player has quit.
   bool Frame(double seconds);
   // Frames on the wall clock, at most 60 a second, until the player quits
   // or `keepGoing` says no.
@@ -59,6 +69,7 @@ private:
   void Deliver(const PInputEvent &event);
   bool ReadyDevice();
   void Draw();
+  void SetUpRender();
 
   bool window_ = false;
   bool quit_ = false;
@@ -66,6 +77,10 @@ private:
   std::uint64_t frames_ = 0;
   double time_ = 0.0;
   std::unique_ptr<PGfxDevice> device_;
+  std::unique_ptr<PRender> render_;
+  std::unique_ptr<CPMaterialManager> materials_;
+  std::unique_ptr<CPRenderList> renderList_;
+  std::unique_ptr<PIVertexBuffer> staticLayer_;
   std::unique_ptr<PInput> input_;
   std::function<void(std::uint64_t)> frameListener_;
 };

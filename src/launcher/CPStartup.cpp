@@ -1,5 +1,7 @@
 #include "launcher/CPStartup.h"
 
+#include "Render/CPMaterialManager.h"
+#include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
@@ -20,6 +22,10 @@ void StartEngine(std::FILE *logEcho) {
   }
   (void)new (std::nothrow) CPKernel;
   (void)new (std::nothrow) CPScriptManager;
+  // The renderer's script functions are there before the scripts compile;
+  // the host sets the renderer on its device later.
+  RegisterRenderFunctions();
+  (void)new (std::nothrow) CPMaterialManager;
   (void)new (std::nothrow) CPGameData;
 
   // Neither result stops the start-up.

@@ -1,5 +1,8 @@
 #include "host/CPHost.h"
 
+#include "Render/CPBaseCamera.h"
+#include "Render/CPDeviceListener.h"
+#include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
@@ -103,23 +106,46 @@ TEST_F(HostTest, UnusableScreenSizesAndNoDisplayAreSaidInOneLine) {
   EXPECT_EQ(why, "no graphics device (Graphics device: unknown backend \"vulkan\")");
 }
 
-TEST_F(HostTest, AFrameRunsTheTasksWithItsTimeThenDrawsAndPresents) {
+TEST_F(HostTest, TheRendererIsSetUpOnTheDevice) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  PRender *render = PRender::Instance();
+  ASSERT_NE(render, nullptr);
+  EXPECT_EQ(render->GetDevice(), host.Device());
+  EXPECT_EQ(render->GetFadeMaximum(), CPHost::kFadeMaximum);
+  EXPECT_NE(render->GetRenderList(), nullptr);
+  EXPECT_NE(render->GetStaticLayer(), nullptr);
+  EXPECT_NE(render->GetDefaultShadowMaterial(), nullptr);
+  EXPECT_EQ(render->GetBlurGrid().size(), std::size_t(CPHost::kBlurColumns + 1) * (CPHost::kBlurRows + 1));
+  render->SetFade(1.0f);
+  EXPECT_EQ(render->GetFade(), float(CPHost::kFadeMaximum));
+  // The window starts black rather than with whatever the memory held.
+  EXPECT_EQ(Null(host).PresentCount(), 1u);
+}
+
+TEST_F(HostTest, AFrameRunsTheTasksWithItsTimeThenDrawsFromTheGameCamera) {
   CPHost host;
   std::string why;
   ASSERT_TRUE(Open(host, why)) << why;
   std::vector<std::uint64_t> heard;
-  host.SetFrameListener([&](std::uint64_t n) {
-    heard.push_back(n);
-    // The frame is presented before anyone looks at it.
-    EXPECT_EQ(Null(host).PresentCount(), n);
-  });
+  host.SetFrameListener([&](std::uint64_t n) { heard.push_back(n); });
+  // Without a game camera the last picture stays.
   EXPECT_TRUE(host.Frame(0.02));
+  EXPECT_EQ(Null(host).PresentCount(), 1u);
+
+  CPBaseCamera camera;
+  PRender::Instance()->SetCameraSlot(CPHost::kWorldCameraSlot, &camera);
   EXPECT_TRUE(host.Frame(0.5));
   EXPECT_TRUE(host.Frame(-1.0));
+  PRender::Instance()->SetCameraSlot(CPHost::kWorldCameraSlot, nullptr);
   EXPECT_EQ(task->seen, (std::vector<float>{0.02f, 0.5f, 0.0f}));
   EXPECT_EQ(heard, (std::vector<std::uint64_t>{1, 2, 3}));
   EXPECT_EQ(host.FrameCount(), 3u);
-  EXPECT_EQ(Null(host).Clears().size(), 3u);
+  EXPECT_EQ(Null(host).PresentCount(), 3u);
+  // Cleared to the fog colour the host gave the renderer.
+  ASSERT_FALSE(Null(host).Clears().empty());
+  EXPECT_EQ(Null(host).Clears().back().color, PRender::Instance()->GetFogColor());
 }
 
 TEST_F(HostTest, KeysReachTheBindingsAndQuitEndsTheFrames) {
@@ -180,16 +206,26 @@ TEST_F(HostTest, TheGameStandsStillWithoutTheFocus) {
   EXPECT_FALSE(host.Frame(0.01));
 }
 
-TEST_F(HostTest, ALostDeviceIsResetBeforeTheNextFrameDraws) {
+// Writes down what the device tells it.
+class ListenerLog : public CPDeviceListener {
+public:
+  void OnLostDevice() override { heard += "lost "; }
+  void OnResetDevice() override { heard += "reset "; }
+  std::string heard;
+};
+
+TEST_F(HostTest, ALostDeviceIsResetAroundTheListenersBeforeTheNextFrame) {
   CPHost host;
   std::string why;
   ASSERT_TRUE(Open(host, why)) << why;
+  ListenerLog listener;
   ASSERT_TRUE(host.Frame(0.01));
+  EXPECT_EQ(listener.heard, "");
   Null(host).LoseDevice();
   EXPECT_NE(host.Device()->TestCooperativeLevel(), PGfxDeviceStatus::Ok);
   ASSERT_TRUE(host.Frame(0.01));
   EXPECT_EQ(host.Device()->TestCooperativeLevel(), PGfxDeviceStatus::Ok);
-  EXPECT_EQ(Null(host).PresentCount(), 2u);
+  EXPECT_EQ(listener.heard, "lost reset ");
 }
 
 TEST_F(HostTest, RunKeepsToTheWallClockUntilToldToStop) {

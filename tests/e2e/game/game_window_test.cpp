@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -51,21 +52,25 @@ TEST_F(GameWindowTest, StartGameOpensTheGameWhichDrawsAndQuits) {
   int pid = std::atoi(Capture("xdotool getwindowpid " + window).c_str());
   ASSERT_GT(pid, 0);
 
-  // The game draws every frame; give it a few.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The title's picture, not a plain colour; the first picture takes a
+  // moment on a CPU renderer.
   fs::path shotFile = folder.root / "game.ppm";
-  Capture("import -window root -depth 8 ppm:" + shotFile.string());
-  CapturedScreen shot;
-  ASSERT_TRUE(shot.Load(shotFile.string()));
-  ASSERT_GE(shot.width, x + w);
-  ASSERT_GE(shot.height, y + h);
-  long lit = 0;
-  for (int py = y; py < y + h; py += 4)
-    for (int px = x; px < x + w; px += 4) {
-      const unsigned char *p = shot.At(px, py);
-      lit += p[0] + p[1] + p[2] > 30;
-    }
-  EXPECT_GT(lit, (w / 4) * (h / 4) / 2) << "the game's window is black";
+  std::set<int> colours;
+  for (int i = 0; i < 40 && colours.size() <= 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    Capture("import -window root -depth 8 ppm:" + shotFile.string());
+    CapturedScreen shot;
+    ASSERT_TRUE(shot.Load(shotFile.string()));
+    ASSERT_GE(shot.width, x + w);
+    ASSERT_GE(shot.height, y + h);
+    colours.clear();
+    for (int py = y; py < y + h; py += 4)
+      for (int px = x; px < x + w; px += 4) {
+        const unsigned char *p = shot.At(px, py);
+        colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+      }
+  }
+  EXPECT_GT(colours.size(), 50u) << "the game's window shows no picture";
 
   // Scripted input closes the game; its window goes and it says so.
   std::ofstream(input, std::ios::app) << "quit\n";

@@ -6,6 +6,8 @@
 
 #include <sys/wait.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,12 +54,52 @@ TEST_F(RecordTest, WritesEveryNthFrameAndAVideo) {
   ASSERT_TRUE(PGfxDecodeRgba(bytes.data(), bytes.size(), &image));
   EXPECT_EQ(image.width, 640u);
   EXPECT_EQ(image.height, 480u);
-  const std::uint8_t *p = image.Pixel(320, 240);
-  EXPECT_GT(p[0] + p[1] + p[2], 30) << "a black frame";
 
   std::string video = TempDir::Read(dir.Path() / "run.mp4");
   ASSERT_GT(video.size(), 200u);
   EXPECT_EQ(video.substr(4, 4), "ftyp");
+}
+
+// The sample game's title: the loading picture whose bar fills over two
+// seconds, drawn at 1024 x 768 where the bar shows.
+TEST_F(RecordTest, TheTitleFramesChangeAsItsBarFills) {
+  TempDir::Write(dir.Path() / "game" / "config.cfg", "screenWidth = 1024\r\nscreenHeight = 768\r\n");
+  Result r = Run("--png ../frames --every 30 --frames 100 title");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> names = {"frame000001.png", "frame000031.png", "frame000061.png", "frame000091.png"};
+  ASSERT_EQ(Files(dir.Path() / "frames"), names);
+  std::vector<PGfxImage> frames(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string bytes = TempDir::Read(dir.Path() / "frames" / names[i]);
+    ASSERT_TRUE(PGfxDecodeRgba(bytes.data(), bytes.size(), &frames[i])) << names[i];
+    ASSERT_EQ(frames[i].width, 1024u);
+  }
+  // The picture above the bar stays; the bar's row changes from the left.
+  auto changed = [&](const PGfxImage &a, const PGfxImage &b, std::uint32_t y) {
+    int n = 0;
+    for (std::uint32_t x = 0; x < 1024; ++x)
+      n += std::memcmp(a.Pixel(x, y), b.Pixel(x, y), 3) != 0;
+    return n;
+  };
+  std::vector<int> bar;
+  for (const PGfxImage &f : frames) {
+    EXPECT_EQ(changed(frames[0], f, 300), 0);
+    bar.push_back(changed(frames[0], f, 763));
+  }
+  EXPECT_EQ(bar[0], 0);
+  // 25, 50 and 75 percent of 1024 pixels.
+  for (std::size_t i = 1; i < bar.size(); ++i) {
+    EXPECT_GT(bar[i], bar[i - 1]);
+    EXPECT_NEAR(bar[i], 256 * static_cast<int>(i), 40) << names[i];
+  }
+  // Not a plain colour: the title's picture.
+  std::set<std::uint32_t> colours;
+  for (std::uint32_t y = 0; y < 700; y += 7)
+    for (std::uint32_t x = 0; x < 1024; x += 9) {
+      const std::uint8_t *p = frames[3].Pixel(x, y);
+      colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+  EXPECT_GT(colours.size(), 50u);
 }
 
 TEST_F(RecordTest, PlainRunsDrawNothingAndBadOptionsAreRefused) {
