@@ -1,7 +1,7 @@
 // A scene of 10,000 render objects in 20 materials: draw calls per frame,
 // building the frame's batches against copying the same bytes, and the whole
-// frame on the offscreen gl device against drawing the same batches straight
-// through the device.
+// frame on the offscreen gl device against a hand-written GL loop drawing the
+// same batches, and against drawing them straight through the device.
 #include "BenchRatio.h"
 
 #include "Render/CPMaterialManager.h"
@@ -10,6 +10,7 @@
 #include "Render/PRender.h"
 #include "core/CPSettings.h"
 #include "platform/gfx/PGfxDevice.h"
+#include "platform/gfx/PGfxGlReference.h"
 #include "platform/gfx/PGfxNullDevice.h"
 #include "world/CPGameObject.h"
 
@@ -239,6 +240,44 @@ void BM_GlPlainLoop(benchmark::State &state) {
 }
 BENCHMARK(BM_GlPlainLoop)->Unit(benchmark::kMillisecond);
 
+// The same batches drawn by a plain GL loop with no device in between.
+void BM_GlReferenceLoop(benchmark::State &state) {
+  Scene *s = GlScene();
+  if (!s) {
+    state.SkipWithError("no offscreen OpenGL 3.3");
+    return;
+  }
+  std::vector<CPBatchSegment> segments;
+  s->list->AddTree(&s->root);
+  s->list->FillBatches(segments);
+  const std::uint8_t *vertices = s->list->Buffers().Vertices()->Data();
+  const auto *indices = reinterpret_cast<const std::uint16_t *>(s->list->Buffers().Indices()->Data());
+  const PGfxTexture *texture = s->mats[0]->GetTextureBlock()->GetTexture(0)->GetTexture();
+  std::vector<PGfxReferenceBatch> batches;
+  for (const CPBatchSegment &g : segments) {
+    PGfxReferenceBatch b;
+    b.vertices.assign(vertices + g.firstVertex * sizeof(CPMeshVertex),
+                      vertices + (g.firstVertex + g.vertexCount) * sizeof(CPMeshVertex));
+    b.indices.assign(indices + g.firstIndex, indices + g.firstIndex + g.indexCount);
+    b.textureWidth = texture->Width();
+    b.textureHeight = texture->Height();
+    b.textureBgra = texture->LevelData(PGfxCubeFace::PositiveX, 0);
+    batches.push_back(std::move(b));
+  }
+  s->list->Clear();
+  std::string error;
+  auto loop = PGfxGlReferenceLoop::Create(128, 96, ToGfx(cpm::Multiply(s->camera.view, s->camera.projection)),
+                                          batches, &error);
+  if (!loop) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  PGfxImage image;
+  for (auto _ : state)
+    loop->DrawFrame(&image);
+}
+BENCHMARK(BM_GlReferenceLoop)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -247,7 +286,8 @@ int main(int argc, char **argv) {
                 kObjects, kMaterials, static_cast<double>(drawsPerFrame) / kMaterials);
     r.PrintRatio("BM_BuildBatches", "BM_CopySameBytes", "batches against copying (at most 2)");
     r.PrintRatio("BM_CollectAndBuildBatches", "BM_CopySameBytes", "collecting and batching against copying");
-    r.PrintRatio("BM_GlFrame", "BM_GlPlainLoop", "gl frame against the plain loop (at most 1.3)");
+    r.PrintRatio("BM_GlFrame", "BM_GlReferenceLoop", "gl frame against a hand-written GL loop (at most 1.3)");
+    r.PrintRatio("BM_GlFrame", "BM_GlPlainLoop", "gl frame against the same batches drawn through the device");
     current.reset();
   });
 }

@@ -1,7 +1,5 @@
 #include "Render/CPEffectManager.h"
 
-#include <algorithm>
-
 CPEffectManager *CPEffectManager::instance_ = nullptr;
 
 namespace {
@@ -17,31 +15,14 @@ const char *CPEffectManager::SharedParameterName(int parameter) { return kShared
 CPEffectManager::CPEffectManager() { instance_ = this; }
 
 CPEffectManager::~CPEffectManager() {
-  while (!owned_.empty())
-    delete owned_.back();
-  effects_.clear();
+  effects_.Clear();
   if (instance_ == this)
     instance_ = nullptr;
 }
 
-CPEffect *CPEffectManager::FindEffect(const std::string &name) const {
-  auto it = effects_.find(name);
-  return it == effects_.end() ? nullptr : it->second;
-}
+CPEffect *CPEffectManager::FindEffect(const std::string &name) const { return effects_.Find(name); }
 
-CPEffect *CPEffectManager::GetEffect(const std::string &name) {
-  if (CPEffect *found = FindEffect(name))
-    return found;
-  auto *effect = new CPEffect;
-  if (!effect->Load(name)) {
-    delete effect;
-    effect = new CPEffect;
-    effect->Load("error.fx");
-  }
-  owned_.push_back(effect);
-  effects_[name] = effect;
-  return effect;
-}
+CPEffect *CPEffectManager::GetEffect(const std::string &name) { return effects_.Get(name, "error.fx"); }
 
 void CPEffectManager::SetSharedEffect(PGfxEffect *effect) {
   sharedEffect_ = effect;
@@ -50,9 +31,7 @@ void CPEffectManager::SetSharedEffect(PGfxEffect *effect) {
 }
 
 void CPEffectManager::Forget(const CPEffect *effect) {
-  owned_.erase(std::remove(owned_.begin(), owned_.end(), effect), owned_.end());
-  for (auto it = effects_.begin(); it != effects_.end();)
-    it = it->second == effect ? effects_.erase(it) : std::next(it);
+  effects_.Forget(effect);
   if (effect->GetEffect() && effect->GetEffect() == sharedEffect_)
     SetSharedEffect(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Render/CPEffect.h"
+#include "Render/CPNamedCache.h"
 #include "core/CPManagedObject.h"
 #include "platform/gfx/PGfxEffect.h"
 
@@ -37,7 +38,7 @@ public:
   // Never null. A name that does not load is "error.fx" under that name.
   CPEffect *GetEffect(const std::string &name);
   CPEffect *FindEffect(const std::string &name) const;
-  std::size_t EffectCount() const { return effects_.size(); }
+  std::size_t EffectCount() const { return effects_.Size(); }
 
   PGfxEffectPool *GetPool() { return &pool_; }
   // The first effect compiled into the pool; its handles reach every pooled
@@ -50,8 +51,7 @@ public:
 
 private:
   static CPEffectManager *instance_;
-  std::unordered_map<std::string, CPEffect *> effects_;
-  std::vector<CPEffect *> owned_;
+  CPNamedCache<CPEffect> effects_;
   PGfxEffectPool pool_;
   PGfxEffect *sharedEffect_ = nullptr;
   PGfxHandle sharedHandles_[kSharedParameterCount] = {};

@@ -32,8 +32,7 @@ CPTextureManager::CPTextureManager() {
   for (const char *name : {"video", "video1"}) {
     auto *texture = new CPTexture;
     texture->SetName(name);
-    textures_[name] = texture;
-    owned_.push_back(texture);
+    textures_.Adopt(name, texture);
   }
 }
 
@@ -41,31 +40,14 @@ CPTextureManager::~CPTextureManager() {
   // Blocks first: they hold references to the textures.
   while (!blocks_.empty())
     delete blocks_.front();
-  while (!owned_.empty())
-    delete owned_.back();
-  textures_.clear();
+  textures_.Clear();
   if (instance_ == this)
     instance_ = nullptr;
 }
 
-CPTexture *CPTextureManager::FindTexture(const std::string &name) const {
-  auto it = textures_.find(name);
-  return it == textures_.end() ? nullptr : it->second;
-}
+CPTexture *CPTextureManager::FindTexture(const std::string &name) const { return textures_.Find(name); }
 
-CPTexture *CPTextureManager::GetTexture(const std::string &name) {
-  if (CPTexture *found = FindTexture(name))
-    return found;
-  auto *texture = new CPTexture;
-  if (!texture->Load(name)) {
-    delete texture;
-    texture = new CPTexture;
-    texture->Load("error.tga");
-  }
-  owned_.push_back(texture);
-  textures_[name] = texture;
-  return texture;
-}
+CPTexture *CPTextureManager::GetTexture(const std::string &name) { return textures_.Get(name, "error.tga"); }
 
 CPTextureBlock *CPTextureManager::GetTextureBlock(const std::vector<std::string> &names) {
   std::vector<CPTexture *> textures;
@@ -79,12 +61,7 @@ CPTextureBlock *CPTextureManager::GetTextureBlock(const std::vector<std::string>
   return block;
 }
 
-void CPTextureManager::Forget(const CPTexture *texture) {
-  owned_.erase(std::remove(owned_.begin(), owned_.end(), texture), owned_.end());
-  // Also the names it stands in for as "error.tga".
-  for (auto it = textures_.begin(); it != textures_.end();)
-    it = it->second == texture ? textures_.erase(it) : std::next(it);
-}
+void CPTextureManager::Forget(const CPTexture *texture) { textures_.Forget(texture); }
 
 void CPTextureManager::Forget(const CPTextureBlock *block) { blocks_.remove(const_cast<CPTextureBlock *>(block)); }
 

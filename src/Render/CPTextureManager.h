@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Render/CPNamedCache.h"
 #include "Render/CPTexture.h"
 #include "Render/CPTextureBlock.h"
 #include "core/CPManagedObject.h"
@@ -27,7 +28,7 @@ public:
   CPTextureBlock *GetTextureBlock(const std::vector<std::string> &names);
 
   CPTexture *FindTexture(const std::string &name) const;
-  std::size_t TextureCount() const { return textures_.size(); }
+  std::size_t TextureCount() const { return textures_.Size(); }
   std::size_t BlockCount() const { return blocks_.size(); }
 
   void Forget(const CPTexture *texture);
@@ -35,8 +36,7 @@ public:
 
 private:
   static CPTextureManager *instance_;
-  std::unordered_map<std::string, CPTexture *> textures_;
-  std::vector<CPTexture *> owned_;
+  CPNamedCache<CPTexture> textures_;
   std::list<CPTextureBlock *> blocks_;
 };
 

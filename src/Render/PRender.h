@@ -162,6 +162,10 @@ public:
   // has no camera.
   bool RenderFrame(int cameraSlot, float time);
 
+  // Pre-transformed quads over the frame: no depth, no light, no fog,
+  // blended.
+  static void SetScreenQuadStates(PGfxDevice &d);
+
 private:
   void AimBlurGrid(float c);
   void DrawScreenQuad(const CPScreenVertex *strip, PGfxTexture *texture);

@@ -122,7 +122,6 @@ template <class Draw> void WithMaterial(CPMaterial *material, FrameParameters &f
   e->End();
 }
 
-
 // Screen quads for the post effects: colour and alpha from the vertices.
 void SetOverlayStates(PGfxDevice &d) {
   d.SetTexture(0, nullptr);
@@ -130,13 +129,7 @@ void SetOverlayStates(PGfxDevice &d) {
   d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgDiffuse);
   d.SetTextureStageState(0, PGfxStageState::AlphaOp, PGfxTextureOpSelectArg1);
   d.SetTextureStageState(0, PGfxStageState::AlphaArg1, PGfxTextureArgDiffuse);
-  d.SetRenderState(PGfxRenderState::ZEnable, false);
-  d.SetRenderState(PGfxRenderState::ZWriteEnable, false);
-  d.SetRenderState(PGfxRenderState::Lighting, false);
-  d.SetRenderState(PGfxRenderState::CullMode, PGfxCullNone);
-  d.SetRenderState(PGfxRenderState::FogEnable, false);
-  d.SetRenderState(PGfxRenderState::AlphaBlendEnable, true);
-  d.SetFVF(kPGfxFvfScreen);
+  PRender::SetScreenQuadStates(d);
 }
 
 void DrawOverlay(PGfxDevice &d, std::uint32_t color, float w, float h) {

@@ -21,6 +21,16 @@ PGfxTexture *PRender::LoadScreenTexture(const char *path, std::unique_ptr<PGfxTe
   return texture.get();
 }
 
+void PRender::SetScreenQuadStates(PGfxDevice &d) {
+  d.SetRenderState(PGfxRenderState::ZWriteEnable, false);
+  d.SetRenderState(PGfxRenderState::ZEnable, false);
+  d.SetRenderState(PGfxRenderState::Lighting, false);
+  d.SetRenderState(PGfxRenderState::CullMode, PGfxCullNone);
+  d.SetRenderState(PGfxRenderState::AlphaBlendEnable, true);
+  d.SetRenderState(PGfxRenderState::FogEnable, false);
+  d.SetFVF(kPGfxFvfScreen);
+}
+
 void PRender::DrawScreenQuad(const CPScreenVertex *strip, PGfxTexture *texture) {
   device_->SetTexture(0, texture);
   device_->DrawPrimitiveUP(PGfxPrimitive::TriangleStrip, 2, strip, sizeof(CPScreenVertex));
@@ -42,13 +52,7 @@ void PRender::DrawLoadingScreen(int percent) {
   d.SetTextureStageState(0, PGfxStageState::ColorOp, PGfxTextureOpSelectArg1);
   d.SetTextureStageState(0, PGfxStageState::AlphaOp, PGfxTextureOpSelectArg1);
   d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
-  d.SetRenderState(PGfxRenderState::ZWriteEnable, false);
-  d.SetRenderState(PGfxRenderState::ZEnable, false);
-  d.SetRenderState(PGfxRenderState::Lighting, false);
-  d.SetRenderState(PGfxRenderState::CullMode, PGfxCullNone);
-  d.SetRenderState(PGfxRenderState::AlphaBlendEnable, true);
-  d.SetRenderState(PGfxRenderState::FogEnable, false);
-  d.SetFVF(kPGfxFvfScreen);
+  SetScreenQuadStates(d);
 
   const float w = static_cast<float>(g_screenWidth), h = static_cast<float>(g_screenHeight);
   const CPScreenVertex back[4] = {{w - 0.5f, -0.5f, 1, 1, 0, 1, 0},
