@@ -163,24 +163,28 @@ bool CPPhysicData::HasRigidBody() const { return kind_ == kRigid; }
 
 bool CPPhysicData::HasAnimatedBody() const { return kind_ == kAnimated; }
 
+PBody *CPPhysicData::Movable(bool rigid) const {
+  return !syncing_ && body_ && body_->IsRigid() == rigid ? body_ : nullptr;
+}
+
 void CPPhysicData::SetAnimatedBodyPosition(const CPVector3 &position) {
-  if (!syncing_ && body_ && !body_->IsRigid())
-    body_->SetPosition(position);
+  if (PBody *b = Movable(false))
+    b->SetPosition(position);
 }
 
 void CPPhysicData::SetRigidBodyPosition(const CPVector3 &position) {
-  if (!syncing_ && body_ && body_->IsRigid())
-    body_->SetPosition(position);
+  if (PBody *b = Movable(true))
+    b->SetPosition(position);
 }
 
 void CPPhysicData::SetAnimatedBodyRotation(const CPQuaternion &rotation) {
-  if (!syncing_ && body_ && !body_->IsRigid())
-    body_->SetRotation(rotation);
+  if (PBody *b = Movable(false))
+    b->SetRotation(rotation);
 }
 
 void CPPhysicData::SetRigidBodyRotation(const CPQuaternion &rotation) {
-  if (!syncing_ && body_ && body_->IsRigid())
-    body_->SetRotation(rotation);
+  if (PBody *b = Movable(true))
+    b->SetRotation(rotation);
 }
 
 CPVector3 CPPhysicData::GetVelocity() const {

@@ -80,6 +80,9 @@ public:
   void ApplyImpulse(const CPVector3 &impulse, const CPVector3 &at) override;
 
 private:
+  // The body of that kind, unless this is the body's own placement coming back.
+  PBody *Movable(bool rigid) const;
+
   BodyKind kind_;
   float mass_;
   int collisionId_ = 0;

@@ -209,6 +209,7 @@ private:
   friend class PBody;
   friend class PRigidBody;
   struct Impl;
+  template <class Body, class... Args> Body *Make(PCapacity what, Args... args);
   bool Reserve(PCapacity what, int n = 1);
   void Return(PCapacity what, int n = 1);
   void UpdateSensors();

@@ -388,32 +388,20 @@ bool PSimulator::Reserve(PCapacity what, int n) {
 
 void PSimulator::Return(PCapacity what, int n) { counts_[static_cast<int>(what)] -= n; }
 
-PRigidBody *PSimulator::CreateRigidBody() {
-  if (!Reserve(PCapacity::RigidBodies))
+template <class Body, class... Args> Body *PSimulator::Make(PCapacity what, Args... args) {
+  if (!Reserve(what))
     return nullptr;
-  auto *body = new PRigidBody(this, false);
+  auto *body = new Body(this, args...);
   impl_->world.addRigidBody(body->impl_->body.get());
   impl_->bodies.push_back(body);
   return body;
 }
 
-PRigidBody *PSimulator::CreateRigidParticle() {
-  if (!Reserve(PCapacity::RigidParticles))
-    return nullptr;
-  auto *body = new PRigidBody(this, true);
-  impl_->world.addRigidBody(body->impl_->body.get());
-  impl_->bodies.push_back(body);
-  return body;
-}
+PRigidBody *PSimulator::CreateRigidBody() { return Make<PRigidBody>(PCapacity::RigidBodies, false); }
 
-PAnimatedBody *PSimulator::CreateAnimatedBody() {
-  if (!Reserve(PCapacity::AnimatedBodies))
-    return nullptr;
-  auto *body = new PAnimatedBody(this);
-  impl_->world.addRigidBody(body->impl_->body.get());
-  impl_->bodies.push_back(body);
-  return body;
-}
+PRigidBody *PSimulator::CreateRigidParticle() { return Make<PRigidBody>(PCapacity::RigidParticles, true); }
+
+PAnimatedBody *PSimulator::CreateAnimatedBody() { return Make<PAnimatedBody>(PCapacity::AnimatedBodies); }
 
 void PSimulator::FreeBody(PBody *body) {
   auto it = std::find(impl_->bodies.begin(), impl_->bodies.end(), body);
