@@ -142,3 +142,79 @@ TEST_F(AIDriver, RosterKeepsFiveSlotsAndOneAPerTransport) {
 }
 
 } // namespace
+
+#include "core/CPFileReader.h"
+#include "race/CPLevelFile.h"
+
+namespace {
+
+// Distance in the xy plane from the polyline through the path's nodes.
+float OffPath(const CPSpline &path, const CPVector3 &p) {
+  float best = 1e9f;
+  for (const auto &n : path.GetNodes()) {
+    const CPPathNode *m = n->next;
+    if (!m)
+      continue;
+    const glm::vec2 a(n->centre), b(m->centre), q(p);
+    const float t = std::clamp(glm::dot(q - a, b - a) / std::max(glm::dot(b - a, b - a), 1e-6f), 0.0f, 1.0f);
+    best = std::min(best, glm::length(q - (a + t * (b - a))));
+  }
+  return best;
+}
+
+TEST_F(AIDriver, LapsTheSampleCircuitWithTwoRivals) {
+  CPFileReader file(VELBROOK_SAMPLE_LEVEL, false);
+  ASSERT_EQ(file.Load(), 0);
+  CPLevelFile level;
+  ASSERT_TRUE(level.Read(file));
+  std::unique_ptr<CPSpline> paths[3];
+  const char *names[3] = {"c_path", "right", "left"};
+  for (int i = 0; i < 3; ++i) {
+    const CPLevelPathRecord *record = level.FindPath(names[i]);
+    ASSERT_NE(record, nullptr) << names[i];
+    paths[i] = std::make_unique<CPSpline>();
+    paths[i]->SetSegments(record->name, record->closed, record->segments);
+    paths[i]->BuildNodes();
+  }
+  CPAIRoster roster;
+  roster.Create(0);
+  std::vector<CPCar *> drivers;
+  const auto &nodes = paths[0]->GetNodes();
+  for (int d = 0; d < 3; ++d) {
+    CPCar *car = CarOnPath(*nodes[static_cast<std::size_t>(nodes.size() - 1 - 2 * static_cast<std::size_t>(d))],
+                           "ai" + std::to_string(d), d % 2 ? 2.0f : -2.0f);
+    for (int lane = 0; lane < 3; ++lane)
+      roster.SetPath(d, lane, paths[lane].get(), paths[lane]->GetFirstNode());
+    roster.Drive(d, car->GetModel(), CPVector3(0), 0, nullptr, 0, 0);
+    drivers.push_back(car);
+  }
+  Run(0.5f);
+
+  std::vector<std::vector<CPVector3>> traces(3);
+  std::vector<float> turned(3, 0.0f), last(3), worst(3, 0.0f);
+  for (int d = 0; d < 3; ++d)
+    last[static_cast<std::size_t>(d)] = std::atan2(drivers[static_cast<std::size_t>(d)]->GetModel()->GetPosition().y,
+                                                   drivers[static_cast<std::size_t>(d)]->GetModel()->GetPosition().x);
+  const float dt = 1.0f / 60.0f;
+  for (int i = 0; i < 60 * 45; ++i) {
+    roster.Think(dt);
+    world->Advance(dt);
+    for (std::size_t d = 0; d < 3; ++d) {
+      const CPVector3 p = drivers[d]->GetModel()->GetPosition();
+      traces[d].push_back(p);
+      const float a = std::atan2(p.y, p.x);
+      turned[d] += std::remainder(a - last[d], 6.2831853f);
+      last[d] = a;
+      worst[d] = std::max(worst[d], OffPath(*paths[0], p));
+    }
+  }
+  Plot(traces);
+  for (std::size_t d = 0; d < 3; ++d) {
+    // The circuit is about 570 m: over a lap and a half in 45 s.
+    EXPECT_GT(turned[d], 1.5f * 6.2831853f) << "driver " << d;
+    // Lanes lie 4 m to either side; the road is taken as 8 m wide each way.
+    EXPECT_LT(worst[d], 8.0f) << "driver " << d;
+  }
+}
+
+} // namespace
