@@ -5,6 +5,8 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
+#include "Sound/CNSoundManager.h"
+#include "Sound/PMusic.h"
 #include "gamedata/CPGameData.h"
 #include "script/CPScriptManager.h"
 
@@ -26,6 +28,9 @@ void StartEngine(std::FILE *logEcho) {
   // the host sets the renderer on its device later.
   RegisterRenderFunctions();
   (void)new (std::nothrow) CPMaterialManager;
+  // The host hands the sound manager its output device later.
+  (void)new (std::nothrow) CNSoundManager;
+  (void)new (std::nothrow) PMusic;
   (void)new (std::nothrow) CPGameData;
 
   // Neither result stops the start-up.

@@ -5,6 +5,8 @@
 #include "core/CPStringUtils.h"
 #include "host/CPHost.h"
 #include "launcher/CPStartup.h"
+#include "Sound/CNSoundManager.h"
+#include "platform/audio/PAudioDevice.h"
 #include "platform/gfx/PGfxDevice.h"
 #include "platform/gfx/PGfxImage.h"
 #include "platform/record/PVideoWriter.h"
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -276,6 +279,23 @@ int RunEngine(const RunOptions &options) {
   for (CPLuaScript *script : started)
     kernel->AddTask(script);
 
+  // Sound is mixed offline, one frame's worth per pass, so sounds and music
+  // move through the same simulated time as the scripts.
+  std::unique_ptr<PAudioDevice> audio = PAudioDevice::OpenLoopback();
+  if (CNSoundManager *sound = CNSoundManager::Instance(); sound && audio)
+    sound->SetDevice(audio.get());
+  std::vector<float> mixed;
+  double framesOwed = 0.0;
+  auto mixFrame = [&] {
+    if (!audio)
+      return;
+    framesOwed += options.frameSeconds * audio->GetFrequency();
+    auto frames = static_cast<std::size_t>(framesOwed);
+    framesOwed -= static_cast<double>(frames);
+    mixed.resize(frames * 2);
+    audio->Render(mixed.data(), frames);
+  };
+
   const long limit = options.framesGiven ? options.frames : kMaxPasses;
   auto anyRunning = [&] {
     for (CPLuaScript *script : started)
@@ -289,6 +309,7 @@ int RunEngine(const RunOptions &options) {
       host->Frame(options.frameSeconds);
     else
       kernel->RunTasks(static_cast<float>(options.frameSeconds));
+    mixFrame();
     ++passes;
   }
   bool recorded = recorder.Close();

@@ -211,4 +211,48 @@ TEST_P(OddDataFilesTest, ReadAsMissing) {
 INSTANTIATE_TEST_SUITE_P(FolderAndFifo, OddDataFilesTest, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Fifo" : "Folder"; });
 
+// Sound is mixed in the runner's simulated time: a 0.3 s sound ends after
+// about 18 passes of 1/60 s, and music plays from the music folder.
+TEST_F(RunnerTest, SoundsPlayThroughSimulatedTime) {
+  std::string riff = "RIFF";
+  auto put32 = [](std::string &s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const std::uint32_t frames = 6615; // 0.3 s at 22050 Hz, 8-bit mono
+  put32(riff, 36 + frames);
+  riff += "WAVEfmt ";
+  put32(riff, 16);
+  riff += std::string("\x01\x00\x01\x00", 4);
+  put32(riff, 22050);
+  put32(riff, 22050);
+  riff += std::string("\x01\x00\x08\x00", 4);
+  riff += "data";
+  put32(riff, frames);
+  riff += std::string(frames, '\x90');
+  TempDir::Write(dir.Path() / "Data" / "Sounds" / "beep.wav", riff);
+  TempDir::Write(dir.Path() / "Data" / "Sounds" / "special.txt", "beep = beep.wav,2d\n");
+  TempDir::Write(dir.Path() / "Data" / "Music" / "beep.wav", riff);
+  Script("listen", R"LUA(
+    PlaySpecialSound("beep")
+    local passes = 0
+    while IsSpecialSoundPlaying("beep") do
+      passes = passes + 1
+      Update()
+    end
+    print("passes " .. passes)
+    PlayMusicNoLoop("beep.wav")
+    print("music " .. GetMusicName())
+  )LUA");
+  List("listen t_system\n");
+  Result r = Run({"--game", dir.Path().string(), "listen"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  int passes = -1;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "passes %d", &passes), 1) << r.out;
+  EXPECT_GE(passes, 17);
+  EXPECT_LE(passes, 20);
+  EXPECT_NE(r.out.find("music beep.wav"), std::string::npos) << r.out;
+}
+
 } // namespace
