@@ -329,3 +329,33 @@ TEST_F(SoundTest, TheSampleGamesSpecialSoundsAllLoad) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a sound card the default device renders nowhere, in real time, so
+// sounds still end; the log says so once.
+TEST(DefaultDeviceTest, OpensWithOrWithoutASoundCard) {
+  std::string log;
+  GetLog().SetListener([&](int, const std::string &text) { log += text; });
+  TempDir dir;
+  TempDir::Write(dir.Path() / "Data" / "Sounds" / "blip.wav",
+                 WaveBytes(1, 16, 22050, 1102, Sine(0.5, 440, 22050)));
+  {
+    auto device = PAudioDevice::OpenDefault();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(PAudioDevice::Current(), device.get());
+    if (device->GetKind() == PAudioDevice::Kind::Nowhere) {
+      EXPECT_NE(log.find("renders nowhere"), std::string::npos) << log;
+    }
+    CNSound sound("Data\\Sounds\\blip.wav", CNSound::kPlain);
+    ASSERT_TRUE(sound.IsCreated());
+    sound.Play(0, 0);
+    for (int i = 0; i < 300 && sound.IsPlaying(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(sound.IsPlaying());
+  }
+  EXPECT_EQ(PAudioDevice::Current(), nullptr);
+  GetLog().SetListener(nullptr);
+}
+
+} // namespace
