@@ -4,10 +4,13 @@
 #include "core/CPLog.h"
 #include "gamedata/CPInputManager.h"
 #include "host/CPHost.h"
+#include "Sound/CNSoundManager.h"
 #include "launcher/CPStartup.h"
+#include "platform/audio/PAudioDevice.h"
 #include "script/CPScriptManager.h"
 
 #include <cstdio>
+#include <memory>
 
 const std::vector<std::string> &GameScripts() {
   static const std::vector<std::string> names = {"startup", "title", "menu"};
@@ -27,6 +30,10 @@ int GameMain() {
     std::fprintf(stderr, "vbrally: cannot start the game: %s\n", why.c_str());
     return 1;
   }
+  // No sound card never stops the game: the device then renders nowhere.
+  std::unique_ptr<PAudioDevice> audio = PAudioDevice::OpenDefault();
+  if (CNSoundManager *sound = CNSoundManager::Instance(); sound && audio)
+    sound->SetDevice(audio.get());
 
   CPKernel *kernel = CPKernel::Instance();
   CPScriptManager *scripts = CPScriptManager::Instance();
