@@ -16,18 +16,18 @@ PMusic::PMusic() {
 }
 
 PMusic::~PMusic() {
-  Release();
+  ReleaseStream();
   if (instance_ == this)
     instance_ = nullptr;
 }
 
-void PMusic::Release() {
+void PMusic::ReleaseStream() {
   stream_.reset();
   playing_ = false;
 }
 
 HRESULT PMusic::Play(const std::string &fileName, bool loop) {
-  Release();
+  ReleaseStream();
   fileName_ = fileName;
   loop_ = loop;
   PAudioDevice *device = PAudioDevice::Current();

@@ -40,7 +40,7 @@ public:
   bool IsPlaying() const;
 
 private:
-  void Release();
+  void ReleaseStream();
 
   static PMusic *instance_;
   std::unique_ptr<PAudioStream> stream_;
