@@ -1,0 +1,56 @@
+#pragma once
+
+#include "world/CPGameObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+// A racer of the race: the game object of a car with the racer state the
+// race rules, bonuses, weapons and the car read and write.
+class CPRacer : public CPGameObject {
+public:
+  // Racer type bits.
+  enum Type : int { kSunward = 1, kMoonward = 2, kTraffic = 4, kPlayer = 8 };
+  static constexpr int kShadowResourceKind = 120;
+  static constexpr const char *kShadowDescription = "shadow.rdf";
+  static constexpr const char *kShadowEffect = "shadow.fx";
+
+  CPRacer();
+  ~CPRacer() override;
+
+  std::uint32_t GetMemorySize() const override { return sizeof(CPRacer); }
+
+  bool HasType(int bits) const { return (type & bits) != 0; }
+  bool IsDestroyed() const { return damage >= 100.0f; }
+
+  // Loads the racer's shadow object and gives it the shadow material of the
+  // car's shadow texture. False (the old shadow kept) when no loader is set
+  // or the object does not load.
+  bool CreateShadow();
+  CPGameObject *GetShadow() const { return shadow_.get(); }
+
+  // Builds an object tree from a description with a resource kind; set by
+  // the resource manager.
+  using ObjectLoader = std::function<CPGameObject *(const std::string &name, int kind)>;
+  // A material of a type with an effect and a texture; set by the material
+  // manager.
+  using MaterialSource =
+      std::function<CPManagedObject *(int type, const std::string &effect, const std::string &texture)>;
+  static void SetObjectLoader(ObjectLoader loader);
+  static void SetMaterialSource(MaterialSource source);
+
+  std::string carModelName;
+  int type = 0;
+  // 0 ... 100; 100 is destroyed.
+  float damage = 0.0f;
+  int abilityCount = 0;
+  float mana = 0.0f;
+  // Kept with the racer as its data has them; nothing reads them yet.
+  std::unordered_map<std::string, float> valueMap;
+  float farLimits[2] = {100000.0f, 100000.0f};
+
+private:
+  std::unique_ptr<CPGameObject> shadow_;
+};
