@@ -14,6 +14,11 @@ public:
   // Component-wise minimum of the minima and maximum of the maxima.
   void Grow(const CPAxisAlignedBox &other);
   void Grow(const CPVector3 &point);
+  // The same on the corners alone, for many growths before one Recompute.
+  void GrowCorners(const CPAxisAlignedBox &other) {
+    min = glm::min(min, other.min);
+    max = glm::max(max, other.max);
+  }
   // Half extents and centre from the corners.
   void Recompute();
 

@@ -13,9 +13,7 @@ void CPBoundingBox::Set(const CPVector3 &centre, const CPVector3 &half) {
 
 void CPBoundingBox::UpdateWorld(const CPMatrix &ownerWorld) {
   world_ = cpm::Multiply(transform_, ownerWorld);
-  // A transform that flattens space has no inverse; such a box is never hit.
-  invertible_ = std::fabs(glm::determinant(world_)) > 1e-20f;
-  worldInverse_ = invertible_ ? cpm::Inverse(world_) : CPMatrix(1.0f);
+  inverseKnown_ = false;
 }
 
 void CPBoundingBox::GetWorldCorners(CPVector3 corners[8]) const {
@@ -35,6 +33,13 @@ CPAxisAlignedBox CPBoundingBox::GetWorldBounds() const {
 
 bool CPBoundingBox::IntersectRay(const CPVector3 &origin, const CPVector3 &direction,
                                  float maxDistance, float &distance, CPPlane &plane) const {
+  // Transforms change far more often than rays are cast at a box.
+  if (!inverseKnown_) {
+    // A transform that flattens space has no inverse; such a box is never hit.
+    invertible_ = std::fabs(glm::determinant(world_)) > 1e-20f;
+    worldInverse_ = invertible_ ? cpm::Inverse(world_) : CPMatrix(1.0f);
+    inverseKnown_ = true;
+  }
   if (!invertible_)
     return false;
   // In the box's own space the faces are axis planes; the ray parameter is

@@ -44,6 +44,7 @@ private:
   CPVector3 max_{0.0f};
   CPMatrix transform_{1.0f};
   CPMatrix world_{1.0f};
-  CPMatrix worldInverse_{1.0f};
-  bool invertible_ = true;
+  mutable CPMatrix worldInverse_{1.0f};
+  mutable bool invertible_ = true;
+  mutable bool inverseKnown_ = true;
 };

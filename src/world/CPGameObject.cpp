@@ -43,7 +43,7 @@ void Destroy(CPManagedObject *object) {
 } // namespace
 
 CPGameObject::CPGameObject(const std::string &name)
-    : description_(std::make_unique<tinyxml2::XMLDocument>()), name_(name) {}
+    : name_(name) {}
 
 CPGameObject::~CPGameObject() {
   Deactivate();
@@ -88,7 +88,7 @@ void CPGameObject::DestroyOwned() {
   currentAnimation_ = nullptr;
   for (CPObjectAnimation *animation : animations)
     Destroy(animation);
-  description_->Clear();
+  description_.reset();
 
   std::vector<CPLodEntry> lod;
   lod.swap(lod_);
@@ -98,6 +98,11 @@ void CPGameObject::DestroyOwned() {
     if (o != this && Live(o) && !o->parent_)
       delete o;
   }
+}
+
+const tinyxml2::XMLDocument &CPGameObject::GetDescription() const {
+  static const tinyxml2::XMLDocument empty;
+  return description_ ? *description_ : empty;
 }
 
 void CPGameObject::CollectObjects(std::vector<CPGameObject *> &objects) {
@@ -207,27 +212,39 @@ void CPGameObject::UpdateTransform() {
 
   if (collisionBoxes_.empty()) {
     const CPVector3 at = cpm::GetTranslation(worldTransform_);
-    collisionBox_.Set(at, at);
+    collisionBox_.min = collisionBox_.max = at;
   }
   for (std::size_t i = 0; i < collisionBoxes_.size(); ++i) {
     collisionBoxes_[i].UpdateWorld(worldTransform_);
-    CPAxisAlignedBox bounds = collisionBoxes_[i].GetWorldBounds();
     if (i == 0)
-      collisionBox_ = bounds;
+      collisionBox_ = collisionBoxes_[i].GetWorldBounds();
     else
-      collisionBox_.Grow(bounds);
+      collisionBox_.GrowCorners(collisionBoxes_[i].GetWorldBounds());
   }
   ownBox_.UpdateWorld(worldTransform_);
   boundingBox_ = ownBox_.GetWorldBounds();
 
+  // Children live apart in memory; ask for what the pass reads of all of
+  // them before the first.
+  for (auto &c : children_) {
+    const char *begin = reinterpret_cast<const char *>(&c->dirty_);
+    const char *end = reinterpret_cast<const char *>(&c->ownBox_ + 1);
+    for (const char *p = begin; p < end; p += 64)
+      __builtin_prefetch(p);
+    if (!c->collisionBoxes_.empty()) {
+      const char *box = reinterpret_cast<const char *>(c->collisionBoxes_.data());
+      for (std::size_t k = 0; k < sizeof(CPBoundingBox); k += 64)
+        __builtin_prefetch(box + k);
+    }
+  }
   for (auto &c : children_) {
     CPGameObject *child = c.Get();
     child->moved_ = false;
     child->parentTransform_ = worldTransform_;
     child->dirty_ = true;
     child->UpdateTransform();
-    collisionBox_.Grow(child->collisionBox_);
-    boundingBox_.Grow(child->boundingBox_);
+    collisionBox_.GrowCorners(child->collisionBox_);
+    boundingBox_.GrowCorners(child->boundingBox_);
   }
 
   if (shadow_ && ShadowMatrix()) {
@@ -240,6 +257,7 @@ void CPGameObject::UpdateTransform() {
     }
   }
 
+  collisionBox_.Recompute();
   boundingBox_.Recompute();
   moved_ = true;
   dirty_ = false;
@@ -401,8 +419,11 @@ void CPGameObject::CopyFrom(const CPGameObject *source) {
   boundingBox_ = source->boundingBox_;
   collisionBox_ = source->collisionBox_;
   kind_ = source->kind_;
-  description_->Clear();
-  source->description_->DeepCopy(description_.get());
+  description_.reset();
+  if (source->description_) {
+    description_ = std::make_unique<tinyxml2::XMLDocument>();
+    source->description_->DeepCopy(description_.get());
+  }
   SetVisual(source->visual_ && kind_ != kGroup ? source->visual_->Clone(this) : nullptr);
   collisionBoxes_ = source->collisionBoxes_;
   for (auto &[name, animation] : source->animations_)
@@ -497,15 +518,15 @@ void CPGameObject::ShowFireMaterial() {
 // ---- description --------------------------------------------------------
 
 bool CPGameObject::LoadDescription() {
-  description_->Clear();
+  description_.reset();
   if (!AcceptScriptFileName("LoadDescription", descriptionName_))
     return false;
   const std::string path = ResolvePath("Data\\Descriptions\\" + descriptionName_);
-  if (description_->LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
-    GetLog().Print(0, "LoadDescription: cannot load %s: %s\n", path.c_str(),
-                   description_->ErrorStr());
-    description_->Clear();
+  auto document = std::make_unique<tinyxml2::XMLDocument>();
+  if (document->LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
+    GetLog().Print(0, "LoadDescription: cannot load %s: %s\n", path.c_str(), document->ErrorStr());
     return false;
   }
+  description_ = std::move(document);
   return true;
 }

@@ -183,7 +183,7 @@ public:
   // document) when it is missing, not a plain file name, or malformed.
   bool LoadDescription();
   // The description document; empty until a description loads.
-  const tinyxml2::XMLDocument &GetDescription() const { return *description_; }
+  const tinyxml2::XMLDocument &GetDescription() const;
 
   // Makes a new particle system of a flame type for an owner; null when the
   // type is unknown. Set by the particle side.
@@ -204,24 +204,31 @@ private:
   bool IsAncestorOrSelf(const CPGameObject *object) const;
   void DestroyOwned();
 
+  // What a transform pass touches comes first, together.
+  bool dirty_ = true;
+  bool moved_ = true;
+  bool shadow_ = true;
+  std::int32_t kind_ = kMesh;
+  CPVisual *visual_ = nullptr;
   std::vector<CPLodEntry> lod_;
+  std::vector<CPSmartPointer<CPGameObject>> children_;
+  std::vector<CPBoundingBox> collisionBoxes_;
+  CPVector3 position_{0.0f};
+  CPQuaternion rotation_ = cpm::QuaternionIdentity();
+  CPMatrix parentTransform_{1.0f};
+  CPMatrix localTransform_{1.0f};
+  CPMatrix worldTransform_{1.0f};
+  CPAxisAlignedBox collisionBox_;
+  CPAxisAlignedBox boundingBox_;
+  CPBoundingBox ownBox_;
+
+  // Made when a description loads: most objects never have one.
   std::unique_ptr<tinyxml2::XMLDocument> description_;
   std::int32_t flameType_ = -1;
   bool active_ = false;
   bool animated_ = false;
   std::unordered_map<std::string, CPObjectAnimation *> animations_;
   CPObjectAnimation *currentAnimation_ = nullptr;
-  CPAxisAlignedBox collisionBox_;
-  CPAxisAlignedBox boundingBox_;
-  CPBoundingBox ownBox_;
-  std::vector<CPBoundingBox> collisionBoxes_;
-  CPMatrix parentTransform_{1.0f};
-  CPMatrix localTransform_{1.0f};
-  CPMatrix worldTransform_{1.0f};
-  CPVector3 position_{0.0f};
-  CPQuaternion rotation_ = cpm::QuaternionIdentity();
-  bool dirty_ = true;
-  std::vector<CPSmartPointer<CPGameObject>> children_;
   std::unordered_map<std::string, CPSmartPointer<CPGameObject>> childrenByName_;
   CPGameObject *parent_ = nullptr;
   std::string name_;
@@ -237,10 +244,6 @@ private:
   std::vector<CPVector3> keyPoints_;
   std::uint32_t lineColour_ = kDefaultLineColour;
   std::string modelFileName_;
-  bool moved_ = true;
-  bool shadow_ = true;
-  CPVisual *visual_ = nullptr;
-  std::int32_t kind_ = kMesh;
   std::unique_ptr<CPPhysicDataBase> physics_;
   std::unique_ptr<CPCarBase> car_;
 };
