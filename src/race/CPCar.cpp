@@ -363,10 +363,12 @@ bool CPCar::Respawn(const CPSpline *path, bool reversed, const std::vector<CPGam
     return false;
   respawnTimer_ = 1.0f;
   const CPPathNode *node = path ? path->Nearest(model_->GetPosition(), 20.0f) : nullptr;
-  if (node) {
-    const float heading = CPSpline::Angle(*node) + (reversed ? 3.14159265f : 0.0f);
-    model_->SetRotation(cpm::QuaternionRotationAxis(CPVector3(0, 0, 1), heading + 1.5707963f));
-  }
+  // Without a path the car is set upright where it is, keeping its heading.
+  const CPVector3 f = model_->GetRotation() * CPVector3(0, -1, 0);
+  float heading = std::atan2(f.y, f.x);
+  if (node)
+    heading = CPSpline::Angle(*node) + (reversed ? 3.14159265f : 0.0f);
+  model_->SetRotation(cpm::QuaternionRotationAxis(CPVector3(0, 0, 1), heading + 1.5707963f));
   if (body_) {
     body_->SetVelocity(CPVector3(0.0f));
     body_->SetAngularVelocity(CPVector3(0.0f));
@@ -395,7 +397,20 @@ bool CPCar::Respawn(const CPSpline *path, bool reversed, const std::vector<CPGam
       }
     }
     model_->SetPosition(chosen.x, chosen.y, chosen.z + 2.0f);
+  } else {
+    model_->SetPosition(model_->GetPosition() + CPVector3(0, 0, 2.0f));
   }
   model_->UpdateTransform();
   return true;
+}
+
+std::string CPCar::ModelNameForCarId(const std::string &id) {
+  static const std::pair<const char *, const char *> models[] = {
+      {"zil_130", "zil_130_"}, {"uaz_469", "uaz"},  {"gaz_z110", "gaz_3110_main"},
+      {"audi_tt", "audi_tt"},  {"bmw_i745", "bmw"}, {"volk_t", "volswagen_toureg"},
+  };
+  for (const auto &[car, model] : models)
+    if (id == car)
+      return model;
+  return id;
 }

@@ -80,6 +80,10 @@ public:
   float GetSpeed() const { return speed_; }
   bool IsPlayer() const { return isPlayer_; }
 
+  // The model a script's car id names ("zil_130" drives "zil_130_"); an
+  // unknown id names itself.
+  static std::string ModelNameForCarId(const std::string &id);
+
   // The nineteen live-tuned fields in tuning order; null outside 0..18.
   float *TuningField(int index);
   static float TuningStep(int index);

@@ -2,6 +2,7 @@
 
 #include "core/CPSettings.h"
 #include "race/CPRacer.h"
+#include "race/CPSpline.h"
 #include "world/CPGameObject.h"
 #include "world/CPLevelBranch.h"
 #include "world/CPPhysicDataBase.h"
@@ -123,4 +124,11 @@ void CPLevel::CheckIntersection(float x, float y, float radius) {
     const CPVector3 v = speed < 1e-6f ? CPVector3(0.0f) : velocity / speed;
     physics->ApplyImpulse(-72.0f * v, at);
   }
+}
+
+void CPLevel::SetPaths(std::unique_ptr<CPSpline> centre, std::unique_ptr<CPSpline> left,
+                       std::unique_ptr<CPSpline> right) {
+  centrePath_ = std::move(centre);
+  leftPath_ = std::move(left);
+  rightPath_ = std::move(right);
 }

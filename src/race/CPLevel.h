@@ -9,6 +9,7 @@
 class CPGameObject;
 class CPLevelBranch;
 class CPRacer;
+class CPSpline;
 struct CPRayQuery;
 
 // The single live level: its objects, its racers, the player's racer and
@@ -46,6 +47,19 @@ public:
   // Pushes Moonward racers within radius of (x, y) against their motion.
   void CheckIntersection(float x, float y, float radius);
 
+  // The paths along the road: the centre "c_path" and the lanes "left" and
+  // "right", owned by the level.
+  void SetPaths(std::unique_ptr<CPSpline> centre, std::unique_ptr<CPSpline> left, std::unique_ptr<CPSpline> right);
+  CPSpline *GetCentrePath() const { return centrePath_.get(); }
+  CPSpline *GetLeftPath() const { return leftPath_.get(); }
+  CPSpline *GetRightPath() const { return rightPath_.get(); }
+
+  // Race state the cars and their drivers read.
+  bool reversed = false;    // the race runs the centre path backwards
+  bool finished = false;    // the player's run has ended
+  float playerSpeed = 0.0f; // the player's car, stored each frame
+  float width = 0.0f, depth = 0.0f;
+
 private:
   bool LevelRayTest(CPRayQuery &query, bool withPlayer);
 
@@ -54,4 +68,5 @@ private:
   std::vector<CPRacer *> racers_;
   CPRacer *player_ = nullptr;
   std::unique_ptr<CPLevelBranch> tree_;
+  std::unique_ptr<CPSpline> centrePath_, leftPath_, rightPath_;
 };

@@ -5,7 +5,9 @@
 #include "core/CPSettings.h"
 #include "platform/physics/PPhysics.h"
 #include "race/CPCar.h"
+#include "race/CPLevel.h"
 #include "race/CPPhysicData.h"
+#include "race/CPRacer.h"
 #include "world/CPGameObject.h"
 
 #include <algorithm>
@@ -168,11 +170,31 @@ void CPPhysicWorld::Advance(double frameSeconds) {
   std::erase_if(cars_, [](const CPSmartPointer<CPCar> &p) { return !Live(p); });
   for (auto &car : cars_)
     car->UpdateFrame(static_cast<float>(frameSeconds), levelStarted_);
+  UpdateRacers();
   std::erase_if(bodies_, [](const CPSmartPointer<CPPhysicData> &p) { return !Live(p); });
   for (auto &data : bodies_) {
     data->SyncOwner();
     if (CPGameObject *owner = data->GetOwner(); owner && CPManagedObject::IsLive(owner))
       owner->UpdateTransform();
+  }
+}
+
+void CPPhysicWorld::UpdateRacers() {
+  CPLevel *level = CPLevel::Instance();
+  if (!level || !CPManagedObject::IsLive(level))
+    return;
+  std::vector<CPGameObject *> racers(level->Racers().begin(), level->Racers().end());
+  CPRacer *player = level->GetPlayer();
+  if (player && CPManagedObject::IsLive(player)) {
+    racers.push_back(player);
+    if (auto *car = dynamic_cast<CPCar *>(player->GetCar()))
+      level->playerSpeed = car->GetSpeed();
+  }
+  // A car that falls off the world or lies on its side goes back on the road.
+  for (auto &car : cars_) {
+    auto *racer = dynamic_cast<CPRacer *>(car->GetModel());
+    if (racer && CPManagedObject::IsLive(racer) && !racer->locked && car->NeedsRespawn())
+      car->Respawn(level->GetCentrePath(), level->reversed, racers);
   }
 }
 

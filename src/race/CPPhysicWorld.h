@@ -73,6 +73,9 @@ public:
 
 private:
   void DropSimulator();
+  // The level's side of a frame: the player's speed stored, fallen and
+  // overturned racers put back on the road.
+  void UpdateRacers();
 
   static CPPhysicWorld *instance_;
   std::unique_ptr<PSimulator> simulator_;

@@ -50,6 +50,10 @@ public:
   // Kept with the racer as its data has them; nothing reads them yet.
   std::unordered_map<std::string, float> valueMap;
   float farLimits[2] = {100000.0f, 100000.0f};
+  // Controls locked (LockPlayer); under the gloom and the slow pickup.
+  bool locked = false;
+  bool inGloom = false;
+  bool slowed = false;
 
 private:
   std::unique_ptr<CPGameObject> shadow_;
