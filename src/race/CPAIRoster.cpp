@@ -2,6 +2,8 @@
 
 #include "core/CPKernel.h"
 #include "platform/physics/PPhysics.h"
+#include "race/CPLevel.h"
+#include "race/CPRacer.h"
 #include "race/CPCar.h"
 #include "race/CPSpline.h"
 
@@ -112,6 +114,8 @@ void AI_Vehicle::ChooseLane(const std::vector<CPGameObject *> &others, const CPV
 void AI_Vehicle::Think(float dt, const std::vector<CPGameObject *> &others) {
   CPGameObject *racer = racer_.Get();
   if (!racer || !CPManagedObject::IsLive(racer))
+    return;
+  if (auto *r = dynamic_cast<CPRacer *>(racer); r && r->locked)
     return;
   auto *car = dynamic_cast<CPCar *>(racer->GetCar());
   PRigidBody *body = car ? car->GetBody() : nullptr;
@@ -240,6 +244,13 @@ void CPAIRoster::Think(float dt) {
   for (CPGameObject *o : others_)
     if (CPManagedObject::IsLive(o))
       cars.push_back(o);
+  if (CPLevel *level = CPLevel::Instance(); level && CPManagedObject::IsLive(level)) {
+    for (CPRacer *r : level->Racers())
+      if (CPManagedObject::IsLive(r))
+        cars.push_back(r);
+    if (CPRacer *p = level->GetPlayer(); p && CPManagedObject::IsLive(p))
+      cars.push_back(p);
+  }
   for (auto &d : drivers_)
     if (CPGameObject *r = d->GetRacer(); r && CPManagedObject::IsLive(r))
       cars.push_back(r);
