@@ -1,6 +1,8 @@
 #include "launcher/CPStartup.h"
 
+#include "Render/CPAnimation.h"
 #include "Render/CPMaterialManager.h"
+#include "Render/CPResourceManager.h"
 #include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
@@ -8,6 +10,9 @@
 #include "Sound/CNSoundManager.h"
 #include "Sound/PMusic.h"
 #include "gamedata/CPGameData.h"
+#include "race/CPAIFunctions.h"
+#include "race/CPCarFunctions.h"
+#include "race/CPGameObjectFunctions.h"
 #include "script/CPScriptManager.h"
 
 #include <new>
@@ -28,10 +33,17 @@ void StartEngine(std::FILE *logEcho) {
   // the host sets the renderer on its device later.
   RegisterRenderFunctions();
   (void)new (std::nothrow) CPMaterialManager;
+  (void)new (std::nothrow) CPResourceManager;
+  RegisterResourceFunctions();
   // The host hands the sound manager its output device later.
   (void)new (std::nothrow) CNSoundManager;
   (void)new (std::nothrow) PMusic;
+  (void)new (std::nothrow) CPAnimationManager;
   (void)new (std::nothrow) CPGameData;
+  // The race's families, in the order scripts expect them.
+  RegisterAIFunctions();
+  RegisterGameObjectFunctions();
+  RegisterCarFunctions();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())

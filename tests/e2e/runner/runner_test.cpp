@@ -91,6 +91,14 @@ TEST_F(RunnerTest, AScriptThatReturnsRunsOnePassAndTheRunEnds) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(RunnerTest, TheRaceFamiliesAreThereWithoutALevel) {
+  Script("race", "print(GetPlayerSlide(), GetSplineLineCount(), select('#', GetPlayerPosition()), GetPlayerSpeed())");
+  List("race t_system\n");
+  Result r = Run({"race"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\t1\t0\t0\n");
+}
+
 TEST_F(RunnerTest, ALoopingScriptRunsExactlyTheGivenPasses) {
   Script("loop", "local n = 0\nwhile true do n = n + 1\nprint(n .. ' ' .. GetDeltaTime())\nUpdate() end");
   List("loop t_level\n");
