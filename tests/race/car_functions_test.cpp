@@ -469,3 +469,20 @@ TEST_F(CarFunctions, AnOverturnedRacerIsPutBackOnTheRoadAndTheSpeedStored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CarFunctions, PlayerNameGoesToTheGameData) {
+  TempDir folder;
+  CPGameData data;
+  ASSERT_EQ(Do("SetPlayerName('Vera') n = GetPlayerName() m = GetPlayerName(nil)"), "");
+  EXPECT_EQ(data.playerName, "Vera");
+  lua_getglobal(L, "n");
+  EXPECT_STREQ(lua_tostring(L, -1), "Vera");
+  lua_getglobal(L, "m");
+  EXPECT_STREQ(lua_tostring(L, -1), "Vera") << "nil is no racer";
+  lua_pop(L, 2);
+  ASSERT_EQ(Do("InitPlayer()"), "") << "loading a missing player file leaves the game data standing";
+}
+
+} // namespace
