@@ -99,6 +99,16 @@ TEST_F(RunnerTest, TheRaceFamiliesAreThereWithoutALevel) {
   EXPECT_EQ(r.out, "1\t1\t0\t0\n");
 }
 
+TEST_F(RunnerTest, GameObjectAndModelFamiliesReachTheScripts) {
+  Script("objects", "print(type(FindObject), type(GetChildObject), type(ActivateObject), type(LoadRenderObject), "
+                    "type(StartAnimation), GetBBoxInfo(nil))");
+  List("objects t_system\n");
+  Result r = Run({"objects"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A null object gives no box.
+  EXPECT_EQ(r.out, "function\tfunction\tfunction\tfunction\tfunction\n");
+}
+
 TEST_F(RunnerTest, ALoopingScriptRunsExactlyTheGivenPasses) {
   Script("loop", "local n = 0\nwhile true do n = n + 1\nprint(n .. ' ' .. GetDeltaTime())\nUpdate() end");
   List("loop t_level\n");
