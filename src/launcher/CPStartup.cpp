@@ -13,6 +13,7 @@
 #include "race/CPAIFunctions.h"
 #include "race/CPCarFunctions.h"
 #include "race/CPGameObjectFunctions.h"
+#include "race/CPLevelFunctions.h"
 #include "script/CPScriptManager.h"
 
 #include <new>
@@ -44,6 +45,7 @@ void StartEngine(std::FILE *logEcho) {
   RegisterAIFunctions();
   RegisterGameObjectFunctions();
   RegisterCarFunctions();
+  RegisterLevelFunctions();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())

@@ -30,14 +30,29 @@ template <class T> void DestroyAll(std::vector<T *> &objects) {
 CPLevel::CPLevel() { instance_ = this; }
 
 CPLevel::~CPLevel() {
+  ReleaseContent();
+  if (instance_ == this)
+    instance_ = nullptr;
+}
+
+void CPLevel::ReleaseContent() {
   tree_.reset();
   DestroyAll(objects_);
   DestroyAll(racers_);
+  DestroyAll(gateObjects_);
   if (Live(player_))
     delete player_;
   player_ = nullptr;
-  if (instance_ == this)
-    instance_ = nullptr;
+  firstNode = nullptr;
+  centrePath_.reset();
+  leftPath_.reset();
+  rightPath_.reset();
+  checkpoints.clear();
+  arrows.clear();
+  gates.clear();
+  enemySources.clear();
+  spawnPoints.clear();
+  racerNames.clear();
 }
 
 void CPLevel::AddObject(CPGameObject *object) {

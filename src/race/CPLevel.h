@@ -3,13 +3,16 @@
 #include "core/CPManagedObject.h"
 #include "world/CPMath.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CPGameObject;
 class CPLevelBranch;
 class CPRacer;
 class CPSpline;
+struct CPPathNode;
 struct CPRayQuery;
 
 // The single live level: its objects, its racers, the player's racer and
@@ -54,6 +57,44 @@ public:
   CPSpline *GetLeftPath() const { return leftPath_.get(); }
   CPSpline *GetRightPath() const { return rightPath_.get(); }
 
+  // Reads "Data\Levels\<name>.lvl" and builds the level from it: scene
+  // objects, checkpoints, gates, enemy sources, start line, the three paths,
+  // the enemies and the player. False, with a log line and the level as it
+  // was, when the name leaves the folder, the file does not read or a record
+  // the race needs is missing.
+  bool LoadLevel(const std::string &name, bool singleMode, bool timeMode);
+  // Puts the AI roster and the physics world to work and tells the menu.
+  void StartLevel();
+  // Takes the roster and the physics world off work and releases the content.
+  void StopLevel();
+
+  struct Checkpoint {
+    CPGameObject *object = nullptr; // null when its model did not load
+    CPVector3 position{0.0f};
+    float radius = 9.0f;
+  };
+  struct SpawnPoint {
+    CPVector3 position{0.0f};
+    CPQuaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  static constexpr int kModelResourceKind = 20;
+
+  int levelNumber = 0;
+  float levelTime = 0.0f;
+  std::string playerCarName = "zil_130_";
+  std::string loadedCarName;
+  bool singleMode = false, timeMode = false;
+  std::vector<Checkpoint> checkpoints;
+  std::vector<CPGameObject *> arrows;
+  std::map<int, CPGameObject *> gates;
+  std::map<std::string, CPVector3> enemySources;
+  std::vector<SpawnPoint> spawnPoints;
+  SpawnPoint playerStart;
+  std::vector<std::string> racerNames;
+  // From the right start pole to the left one, and the point between them.
+  CPVector3 startLine{0.0f}, startMidpoint{0.0f};
+  const CPPathNode *firstNode = nullptr;
+
   // Race state the cars and their drivers read.
   bool reversed = false;    // the race runs the centre path backwards
   bool finished = false;    // the player's run has ended
@@ -61,6 +102,8 @@ public:
   float width = 0.0f, depth = 0.0f;
 
 private:
+  void ReleaseContent();
+  void DetachRacers();
   bool LevelRayTest(CPRayQuery &query, bool withPlayer);
 
   static CPLevel *instance_;
@@ -69,4 +112,5 @@ private:
   CPRacer *player_ = nullptr;
   std::unique_ptr<CPLevelBranch> tree_;
   std::unique_ptr<CPSpline> centrePath_, leftPath_, rightPath_;
+  std::vector<CPGameObject *> gateObjects_;
 };

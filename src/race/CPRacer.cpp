@@ -24,6 +24,10 @@ CPRacer::CPRacer() : CPGameObject("PLAYER") {}
 CPRacer::~CPRacer() = default;
 
 void CPRacer::SetObjectLoader(ObjectLoader loader) { Loader() = std::move(loader); }
+
+CPGameObject *CPRacer::LoadObject(const std::string &name, int kind) {
+  return Loader() ? Loader()(name, kind) : nullptr;
+}
 void CPRacer::SetMaterialSource(MaterialSource source) { Materials() = std::move(source); }
 
 bool CPRacer::CreateShadow() {

@@ -39,6 +39,8 @@ public:
   using MaterialSource =
       std::function<CPManagedObject *(int type, const std::string &effect, const std::string &texture)>;
   static void SetObjectLoader(ObjectLoader loader);
+  // The loader's tree for a description, or null without a loader.
+  static CPGameObject *LoadObject(const std::string &name, int kind);
   static void SetMaterialSource(MaterialSource source);
 
   std::string carModelName;

@@ -1,0 +1,5 @@
+#pragma once
+
+// Adds the "Levels" family to the main script table. The host calls it at
+// start-up, before the scripts load.
+void RegisterLevelFunctions();

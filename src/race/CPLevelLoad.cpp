@@ -1,0 +1,254 @@
+#include "race/CPLevel.h"
+
+#include "core/CPFileReader.h"
+#include "core/CPKernel.h"
+#include "core/CPLog.h"
+#include "core/CPPath.h"
+#include "core/CPTokenizer.h"
+#include "gamedata/CPGameData.h"
+#include "race/CPAIRoster.h"
+#include "race/CPLevelFile.h"
+#include "race/CPPhysicWorld.h"
+#include "race/CPRacer.h"
+#include "race/CPSpline.h"
+#include "script/CPScriptManager.h"
+#include "world/CPGameObject.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The file stores the inverse of the rotation an object is placed with.
+CPQuaternion Placed(const CPVector4 &stored) { return cpm::Quaternion(-stored.x, -stored.y, -stored.z, stored.w); }
+
+CPGameObject *PlaceModel(const std::string &model, const CPLevelObjectRecord &record) {
+  CPGameObject *object = CPRacer::LoadObject(model, CPLevel::kModelResourceKind);
+  if (!object)
+    return nullptr;
+  object->ClearShadowFlag();
+  object->SetPosition(record.position);
+  object->SetRotation(Placed(record.rotation));
+  object->UpdateTransform();
+  object->SetPassFlag(true);
+  return object;
+}
+
+std::unique_ptr<CPSpline> BuildPath(const CPLevelPathRecord &record) {
+  auto path = std::make_unique<CPSpline>();
+  path->SetSegments(record.name, record.closed, record.segments);
+  path->BuildNodes();
+  return path;
+}
+
+int LevelNumber(const std::string &name, int current) {
+  for (int i = 1; i <= 10; ++i)
+    if (name == "level" + std::to_string(i))
+      return i;
+  return current;
+}
+
+std::string EnemyModel(const std::string &level) {
+  static const std::map<std::string, std::string> models = {
+      {"level3", "subaru"}, {"level5", "subaru"}, {"level4", "celica"}, {"level6", "celica"},
+      {"level7", "lister"}, {"level8", "lister"}, {"level2", "viper"},  {"level9", "viper"},
+      {"level1", "tvr"},    {"level10", "tvr"},
+  };
+  auto it = models.find(level);
+  return it == models.end() ? std::string() : it->second;
+}
+
+// A racer with the model's visual and boxes, placed 2 units above its start.
+CPRacer *MakeRacer(const std::string &name, const std::string &model, const CPLevel::SpawnPoint &at) {
+  auto *racer = new CPRacer;
+  if (CPGameObject *tree = CPRacer::LoadObject(model, CPLevel::kModelResourceKind)) {
+    racer->CopyFrom(tree);
+    delete tree;
+  }
+  racer->SetName(name);
+  racer->carModelName = model;
+  racer->SetPosition(at.position + CPVector3(0.0f, 0.0f, 2.0f));
+  racer->SetRotation(at.rotation);
+  racer->UpdateTransform();
+  racer->Activate(200);
+  return racer;
+}
+
+} // namespace
+
+bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
+  if (!AcceptScriptFileName("InitLevel", name))
+    return false;
+  const std::string path = "Data\\Levels\\" + name + ".lvl";
+  CPFileReader reader(path, false);
+  CPLevelFile file;
+  if (reader.Load() != 0) {
+    GetLog().Print(0, "%s: the level file does not read\n", path.c_str());
+    return false;
+  }
+  if (!file.Read(reader))
+    return false;
+  if (const std::vector<std::string> missing = file.MissingRecords(); !missing.empty()) {
+    std::string names;
+    for (const std::string &m : missing)
+      names += (names.empty() ? "\"" : ", \"") + m + "\"";
+    GetLog().Print(0, "%s: the level has no %s record\n", path.c_str(), names.c_str());
+    return false;
+  }
+
+  DetachRacers();
+  ReleaseContent();
+  singleMode = single;
+  timeMode = time;
+  levelNumber = LevelNumber(name, levelNumber);
+  width = depth = 3000.0f;
+  if (CPAIRoster *roster = CPAIRoster::Instance()) {
+    roster->Clear();
+    roster->SetExtraSlotsActive(false);
+    roster->Create(0);
+  }
+
+  CPVector3 leftPole{0.0f}, rightPole{0.0f};
+  std::vector<CPGameObject *> sceneObjects;
+  for (const CPLevelObjectRecord &record : file.objects) {
+    std::string base = LevelBaseName(record.name);
+    if (base == "player") {
+      playerStart = {record.position, Placed(record.rotation)};
+      continue;
+    }
+    if (base.rfind("enemy", 0) == 0) {
+      if (!timeMode)
+        spawnPoints.push_back({record.position, Placed(record.rotation)});
+      continue;
+    }
+    if (base.rfind("che", 0) == 0) {
+      if (singleMode)
+        continue;
+      base = LevelModelName(record.name);
+      base.resize(base.size() - 4);
+    }
+    if (base.rfind("chk", 0) == 0) {
+      std::size_t end = 3;
+      while (end < base.size() && (base[end] == '-' || (base[end] >= '0' && base[end] <= '9')))
+        ++end;
+      const int number = std::atoi(base.substr(3, end - 3).c_str());
+      const std::string model = end + 1 <= base.size() ? base.substr(std::min(end + 1, base.size())) : "";
+      if (CPGameObject *gate = PlaceModel(model + ".rdf", record)) {
+        gate->SetVisible(false);
+        gateObjects_.push_back(gate);
+        gates[number] = gate;
+      }
+      continue;
+    }
+    if (base.rfind("src", 0) == 0) {
+      enemySources[record.name.size() > 4 ? record.name.substr(4) : std::string()] = record.position;
+      continue;
+    }
+    const std::string model = base + ".rdf";
+    if (model == "stolb_start_left.rdf") {
+      leftPole = record.position;
+      continue;
+    }
+    if (model == "stolb_start_right.rdf") {
+      rightPole = record.position;
+      continue;
+    }
+    const bool checkpoint = model == "checkpoint.rdf" || model == "checkpoint_a.rdf";
+    CPGameObject *object = PlaceModel(model, record);
+    if (checkpoint) {
+      Checkpoint c;
+      c.object = object;
+      c.position = record.position;
+      CPTokenizer tokens(record.name, ",", true);
+      std::string token;
+      tokens.NextToken(token);
+      if (tokens.NextToken(token))
+        c.radius = std::strtof(token.c_str(), nullptr) + 9.0f;
+      checkpoints.push_back(c);
+    }
+    if (!object)
+      continue;
+    object->Activate(200);
+    object->SetCollisionFlag(true);
+    AddObject(object);
+    sceneObjects.push_back(object);
+    if (model == "arrow_blue.rdf" || model == "arrow_blue_b.rdf")
+      arrows.push_back(object);
+  }
+
+  SetPaths(BuildPath(*file.FindPath("c_path")), BuildPath(*file.FindPath("left")),
+           BuildPath(*file.FindPath("right")));
+  BuildTree(sceneObjects);
+  loadedCarName = playerCarName;
+
+  const std::string enemyModel = singleMode ? playerCarName : EnemyModel(name);
+  CPPhysicWorld *world = CPPhysicWorld::Instance();
+  for (std::size_t i = 0; i < spawnPoints.size(); ++i) {
+    const std::string racerName = enemyModel + std::to_string(i + 1);
+    racerNames.push_back(racerName);
+    CPRacer *racer = MakeRacer(racerName, racerName + "_enemy.rdf", spawnPoints[i]);
+    if (world && racer->GetPhysicData())
+      world->AddCar(racer, true, true);
+    AddRacer(racer);
+    if (CPAIRoster *roster = CPAIRoster::Instance(); roster && i < roster->GetDriverCount()) {
+      const int slot = static_cast<int>(i);
+      roster->SetPath(slot, 0, GetCentrePath(), GetCentrePath()->GetFirstNode());
+      roster->SetPath(slot, 2, GetLeftPath(), GetLeftPath()->GetFirstNode());
+      roster->SetPath(slot, 1, GetRightPath(), GetRightPath()->GetFirstNode());
+    }
+  }
+
+  CPRacer *player = MakeRacer(playerCarName, playerCarName + ".rdf", playerStart);
+  player->type |= CPRacer::kPlayer;
+  if (world && player->GetPhysicData())
+    world->AddCar(player, true, true);
+  SetPlayer(player);
+
+  startLine = leftPole - rightPole;
+  startMidpoint = (leftPole + rightPole) * 0.5f;
+  firstNode = GetCentrePath()->GetFirstNode();
+  return true;
+}
+
+void CPLevel::StartLevel() {
+  levelTime = 600.0f;
+  if (CPKernel *kernel = CPKernel::Instance()) {
+    for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
+                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance())}) {
+      if (!task)
+        continue;
+      if (!kernel->ContinueTask(task) && !kernel->Contains(task))
+        kernel->AddTask(task);
+    }
+  }
+  if (CPScriptManager *scripts = CPScriptManager::Instance()) {
+    char money[32];
+    const CPGameData *data = CPGameData::Instance();
+    std::snprintf(money, sizeof money, "%.2f", data ? static_cast<double>(data->GetMoney()) : 0.0);
+    scripts->PostToScript("gamemenu", "set_money", money);
+    scripts->PostToScript("gamemenu", "init_game_interface", "");
+  }
+}
+
+void CPLevel::StopLevel() {
+  if (CPKernel *kernel = CPKernel::Instance())
+    for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
+                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance())})
+      if (task)
+        kernel->SuspendTask(task);
+  if (CPAIRoster *roster = CPAIRoster::Instance())
+    roster->Clear();
+  DetachRacers();
+  ReleaseContent();
+}
+
+void CPLevel::DetachRacers() {
+  CPPhysicWorld *world = CPPhysicWorld::Instance();
+  if (!world)
+    return;
+  for (CPRacer *racer : Racers())
+    if (CPManagedObject::IsLive(racer))
+      world->RemoveBody(racer);
+  if (CPRacer *player = GetPlayer())
+    world->RemoveBody(player);
+}
