@@ -46,6 +46,7 @@ void StartEngine(std::FILE *logEcho) {
   RegisterGameObjectFunctions();
   RegisterCarFunctions();
   RegisterLevelFunctions();
+  RegisterCameraFunctions();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())

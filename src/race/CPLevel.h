@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/CPManagedObject.h"
+#include "core/CPSmartPointer.h"
+#include "race/CPCamera.h"
 #include "world/CPMath.h"
 
 #include <map>
@@ -94,6 +96,8 @@ public:
   // From the right start pole to the left one, and the point between them.
   CPVector3 startLine{0.0f}, startMidpoint{0.0f};
   const CPPathNode *firstNode = nullptr;
+  // The game camera, new with every load.
+  CPSmartPointer<CPCamera> camera;
 
   // Race state the cars and their drivers read.
   bool reversed = false;    // the race runs the centre path backwards

@@ -108,6 +108,11 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
     roster->Create(0);
   }
 
+  camera = new CPCamera;
+  camera->targetDistance = 7.0f;
+  camera->distance = 7.0f;
+  camera->changed = true;
+
   CPVector3 leftPole{0.0f}, rightPole{0.0f};
   std::vector<CPGameObject *> sceneObjects;
   for (const CPLevelObjectRecord &record : file.objects) {
@@ -203,6 +208,7 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   if (world && player->GetPhysicData())
     world->AddCar(player, true, true);
   SetPlayer(player);
+  camera->heading = CPCamera::CarHeading(player->GetRotation());
 
   startLine = leftPole - rightPole;
   startMidpoint = (leftPole + rightPole) * 0.5f;

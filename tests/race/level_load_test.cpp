@@ -64,6 +64,7 @@ protected:
     GetLog().SetListener([this](int, const std::string &text) { log += text; });
     CPSettings::RestoreDefaults();
     RegisterLevelFunctions();
+    RegisterCameraFunctions();
     // Every model loads except "ghost.rdf", which stands for a file the
     // resource manager cannot give.
     CPRacer::SetObjectLoader([this](const std::string &name, int kind) -> CPGameObject * {
@@ -247,6 +248,67 @@ TEST_F(LevelLoad, StopReleasesTheContentAndDeleteTheLevel) {
   Run("DeleteLevel()");
   EXPECT_EQ(CPLevel::Instance(), nullptr);
   EXPECT_EQ(Run("local w, d = GetLevelSize() result = w .. 'x' .. d"), "0x0");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelLoad, TheGameCameraFollowsThePlayer) {
+  WriteLevel("test", kFullLevel);
+  ASSERT_EQ(Run("result = InitLevel('test', false)"), "true");
+  CPCamera *camera = CPLevel::Instance()->camera.Get();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(CPPerspectiveCamera::GetCurrent(), camera->GetMainCamera());
+  // The player faces +x: its heading is 0.
+  EXPECT_NEAR(camera->heading, 0.0f, 1e-5f);
+  EXPECT_EQ(camera->targetDistance, 7.0f);
+
+  Run("SetFOV(60)");
+  EXPECT_EQ(camera->fov, 60.0f);
+  Run("SetFOV(80)");
+  EXPECT_EQ(camera->fov, 60.0f);
+  // The race update places the camera on the player every frame.
+  for (int i = 0; i < 200; ++i) {
+    Run("SetCameraPos(10, 20, 3)");
+    camera->Update(0.05f);
+  }
+  EXPECT_NEAR(camera->fov, 80.0f, 0.01f);
+  // Behind the followed point along the chase direction, at its height.
+  const CPVector3 eye = camera->GetMainCamera()->GetEye();
+  EXPECT_NEAR(eye.x, 10.0f - 7.0f, 0.01f);
+  EXPECT_NEAR(eye.y, 20.0f, 0.01f);
+  EXPECT_NEAR(eye.z, 3.0f, 0.01f);
+  EXPECT_EQ(Run("local ex, ey, ez, px, py, pz = GetCameraPositions() result = string.format('%.1f %.1f %.1f', px, py, pz)"),
+            "10.0 20.0 3.0");
+
+  // Turned to chase along +y, the eye swings round behind.
+  camera->chaseDirection = CPVector3(0, 1, 0);
+  for (int i = 0; i < 200; ++i) {
+    camera->changed = true;
+    camera->Update(0.05f);
+  }
+  const CPVector3 turned = camera->GetMainCamera()->GetEye();
+  EXPECT_NEAR(turned.x, 10.0f, 0.01f);
+  EXPECT_NEAR(turned.y, 20.0f - 7.0f, 0.01f);
+  // The point followed is in view, a point behind the camera is not.
+  EXPECT_TRUE(camera->GetMainCamera()->IsBoxVisible(CPVector3(9, 19, 2), CPVector3(11, 21, 4)));
+  EXPECT_FALSE(camera->GetMainCamera()->IsBoxVisible(CPVector3(9, -19, 2), CPVector3(11, -17, 4)));
+}
+
+TEST_F(LevelLoad, ALargeFrameStepActsAsATenthOfASecond) {
+  CPCamera a, b;
+  for (CPCamera *c : {&a, &b}) {
+    c->targetDistance = 7.0f;
+    c->SetFOV(50);
+    c->SetFOV(90);
+    c->position = CPVector3(1, 2, 3);
+  }
+  a.Update(0.5f);
+  b.Update(0.1f);
+  EXPECT_EQ(a.fov, b.fov);
+  EXPECT_EQ(a.distance, b.distance);
+  EXPECT_EQ(a.GetMainCamera()->GetEye(), b.GetMainCamera()->GetEye());
 }
 
 } // namespace
