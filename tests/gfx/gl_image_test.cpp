@@ -150,15 +150,15 @@ std::string SolidDxt1(std::uint16_t colour) {
 }
 
 TEST_F(GlImageTest, DdsTexturesUploadTheirBlocks) {
-  DdsSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.fourCC = "DXT1";
-  std::string dxt1 = DdsHeader(spec) + SolidDxt1(0xF800) + SolidDxt1(0x07E0) + SolidDxt1(0x001F) + SolidDxt1(0xFFE0);
-  spec.width = 4;
-  spec.height = 4;
-  spec.fourCC = "DXT5";
-  std::string dxt5 = DdsHeader(spec);
+  DdsLayout layout;
+  layout.width = 8;
+  layout.height = 8;
+  layout.fourCC = "DXT1";
+  std::string dxt1 = DdsHeader(layout) + SolidDxt1(0xF800) + SolidDxt1(0x07E0) + SolidDxt1(0x001F) + SolidDxt1(0xFFE0);
+  layout.width = 4;
+  layout.height = 4;
+  layout.fourCC = "DXT5";
+  std::string dxt5 = DdsHeader(layout);
   // Alpha endpoints 255 and 0 with eight-step codes: row 0 code 0 (255),
   // row 1 code 2, row 2 code 4, row 3 code 1 (0); colour block white.
   const std::uint64_t codes = 0x000u | (0x492ull << 12) | (0x924ull << 24) | (0x249ull << 36);

@@ -153,12 +153,12 @@ TEST_F(GfxImageTest, OtherKindsAndNoiseAreRefused) {
 }
 
 TEST_F(GfxImageTest, DdsKeepsItsBlocksAndMips) {
-  DdsSpec spec;
-  spec.width = 8;
-  spec.height = 4;
-  spec.mips = 3;
-  spec.fourCC = "DXT1";
-  const std::string file = DdsFile(spec, 10);
+  DdsLayout layout;
+  layout.width = 8;
+  layout.height = 4;
+  layout.mips = 3;
+  layout.fourCC = "DXT1";
+  const std::string file = DdsFile(layout, 10);
   std::unique_ptr<PGfxTexture> texture;
   PGfxImageInfo info;
   ASSERT_EQ(S_OK, Load(file, 0, false, &texture, &info));
@@ -176,10 +176,10 @@ TEST_F(GfxImageTest, DdsKeepsItsBlocksAndMips) {
 }
 
 TEST_F(GfxImageTest, DdsCubeMapsHaveSixFaces) {
-  DdsSpec spec;
-  spec.fourCC = "DXT5";
-  spec.cube = true;
-  const std::string file = DdsFile(spec);
+  DdsLayout layout;
+  layout.fourCC = "DXT5";
+  layout.cube = true;
+  const std::string file = DdsFile(layout);
   std::unique_ptr<PGfxTexture> texture;
   ASSERT_EQ(S_OK, Load(file, 0, true, &texture));
   EXPECT_TRUE(texture->IsCube());
@@ -189,17 +189,17 @@ TEST_F(GfxImageTest, DdsCubeMapsHaveSixFaces) {
 }
 
 TEST_F(GfxImageTest, UncompressedDdsKeepsOrDropsAlpha) {
-  DdsSpec spec;
-  spec.fourCC = nullptr;
-  spec.width = 2;
-  spec.height = 2;
-  spec.alpha = false;
+  DdsLayout layout;
+  layout.fourCC = nullptr;
+  layout.width = 2;
+  layout.height = 2;
+  layout.alpha = false;
   std::unique_ptr<PGfxTexture> texture;
-  ASSERT_EQ(S_OK, Load(DdsFile(spec), 1, false, &texture));
+  ASSERT_EQ(S_OK, Load(DdsFile(layout), 1, false, &texture));
   EXPECT_EQ(PGfxFormat::X8R8G8B8, texture->Format());
   EXPECT_EQ(0xFF, texture->LevelData(PGfxCubeFace::PositiveX, 0)[3]);
-  spec.alpha = true;
-  ASSERT_EQ(S_OK, Load(DdsFile(spec), 1, false, &texture));
+  layout.alpha = true;
+  ASSERT_EQ(S_OK, Load(DdsFile(layout), 1, false, &texture));
   EXPECT_EQ(PGfxFormat::A8R8G8B8, texture->Format());
   EXPECT_EQ(4, texture->LevelData(PGfxCubeFace::PositiveX, 0)[3]);
 }
@@ -209,8 +209,8 @@ struct DamagedDds {
   std::string bytes;
 };
 
-DdsSpec Spec(std::uint32_t w, std::uint32_t h, std::uint32_t mips, const char *fourCC) {
-  DdsSpec s;
+DdsLayout Layout(std::uint32_t w, std::uint32_t h, std::uint32_t mips, const char *fourCC) {
+  DdsLayout s;
   s.width = w;
   s.height = h;
   s.mips = mips;
@@ -219,22 +219,22 @@ DdsSpec Spec(std::uint32_t w, std::uint32_t h, std::uint32_t mips, const char *f
 }
 
 TEST_F(GfxImageTest, DamagedDdsFilesFailCleanly) {
-  DdsSpec cube = Spec(4, 4, 1, "DXT1");
+  DdsLayout cube = Layout(4, 4, 1, "DXT1");
   cube.cube = true;
   cube.cubeFaces = 0x3C00;
-  DdsSpec oblong = Spec(8, 4, 1, "DXT1");
+  DdsLayout oblong = Layout(8, 4, 1, "DXT1");
   oblong.cube = true;
-  std::string badSize = DdsFile(Spec(4, 4, 1, "DXT1"));
+  std::string badSize = DdsFile(Layout(4, 4, 1, "DXT1"));
   PutU32(badSize, 4, 100);
   const DamagedDds cases[] = {
-      {"header cut short", DdsFile(Spec(4, 4, 1, "DXT1")).substr(0, 100)},
-      {"payload cut short", DdsFile(Spec(8, 8, 1, "DXT5")).substr(0, 128 + 63)},
-      {"chain longer than its bytes", DdsFile(Spec(8, 8, 1, "DXT1")) + std::string(7, '\0')},
-      {"size beyond the file", DdsHeader(Spec(8192, 8192, 1, "DXT5"))},
-      {"unknown format", DdsFile(Spec(4, 4, 1, "ATI2"))},
-      {"zero width", DdsFile(Spec(0, 4, 1, "DXT1"))},
-      {"too wide", DdsHeader(Spec(100000, 4, 1, "DXT1"))},
-      {"more mips than the chain", DdsFile(Spec(4, 4, 4, "DXT1"))},
+      {"header cut short", DdsFile(Layout(4, 4, 1, "DXT1")).substr(0, 100)},
+      {"payload cut short", DdsFile(Layout(8, 8, 1, "DXT5")).substr(0, 128 + 63)},
+      {"chain longer than its bytes", DdsFile(Layout(8, 8, 1, "DXT1")) + std::string(7, '\0')},
+      {"size beyond the file", DdsHeader(Layout(8192, 8192, 1, "DXT5"))},
+      {"unknown format", DdsFile(Layout(4, 4, 1, "ATI2"))},
+      {"zero width", DdsFile(Layout(0, 4, 1, "DXT1"))},
+      {"too wide", DdsHeader(Layout(100000, 4, 1, "DXT1"))},
+      {"more mips than the chain", DdsFile(Layout(4, 4, 4, "DXT1"))},
       {"cube with missing faces", DdsFile(cube)},
       {"oblong cube", DdsFile(oblong)},
       {"bad header size", badSize},
