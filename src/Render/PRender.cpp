@@ -44,6 +44,20 @@ void PRender::SetStaticLayer(PIVertexBuffer *layer) { staticLayer_ = layer; }
 CPRenderList *PRender::GetRenderList() const { return renderList_; }
 PIVertexBuffer *PRender::GetStaticLayer() const { return staticLayer_; }
 
+namespace {
+
+// One texture stage: the texture against a second argument, for colour and alpha.
+void SetStage(PGfxDevice &d, int stage, std::uint32_t colorOp, std::uint32_t alphaOp, std::uint32_t secondArg) {
+  d.SetTextureStageState(stage, PGfxStageState::ColorOp, colorOp);
+  d.SetTextureStageState(stage, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
+  d.SetTextureStageState(stage, PGfxStageState::ColorArg2, secondArg);
+  d.SetTextureStageState(stage, PGfxStageState::AlphaOp, alphaOp);
+  d.SetTextureStageState(stage, PGfxStageState::AlphaArg1, PGfxTextureArgTexture);
+  d.SetTextureStageState(stage, PGfxStageState::AlphaArg2, secondArg);
+}
+
+} // namespace
+
 void PRender::ResetRenderStates() {
   if (!device_)
     return;
@@ -61,14 +75,9 @@ void PRender::ResetRenderStates() {
 
   SetSamplerStates();
 
-  d.SetTextureStageState(0, PGfxStageState::ColorOp, PGfxTextureOpModulate);
-  d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
-  d.SetTextureStageState(0, PGfxStageState::ColorArg2, PGfxTextureArgDiffuse);
+  SetStage(d, 0, PGfxTextureOpModulate, PGfxTextureOpDisable, PGfxTextureArgDiffuse);
   d.SetSamplerState(0, PGfxSamplerState::AddressU, PGfxAddressWrap);
   d.SetSamplerState(0, PGfxSamplerState::AddressV, PGfxAddressWrap);
-  d.SetTextureStageState(0, PGfxStageState::AlphaOp, PGfxTextureOpDisable);
-  d.SetTextureStageState(0, PGfxStageState::AlphaArg1, PGfxTextureArgTexture);
-  d.SetTextureStageState(0, PGfxStageState::AlphaArg2, PGfxTextureArgDiffuse);
 
   d.SetRenderState(PGfxRenderState::ZFunc, PGfxCmpLessEqual);
   d.SetRenderState(PGfxRenderState::DitherEnable, true);
@@ -78,12 +87,7 @@ void PRender::ResetRenderStates() {
 
   d.SetFVF(kPGfxFvfMesh);
 
-  d.SetTextureStageState(1, PGfxStageState::ColorOp, PGfxTextureOpDisable);
-  d.SetTextureStageState(1, PGfxStageState::AlphaOp, PGfxTextureOpDisable);
-  d.SetTextureStageState(1, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
-  d.SetTextureStageState(1, PGfxStageState::ColorArg2, PGfxTextureArgCurrent);
-  d.SetTextureStageState(1, PGfxStageState::AlphaArg1, PGfxTextureArgTexture);
-  d.SetTextureStageState(1, PGfxStageState::AlphaArg2, PGfxTextureArgCurrent);
+  SetStage(d, 1, PGfxTextureOpDisable, PGfxTextureOpDisable, PGfxTextureArgCurrent);
   d.SetSamplerState(1, PGfxSamplerState::AddressU, PGfxAddressClamp);
   d.SetSamplerState(1, PGfxSamplerState::AddressV, PGfxAddressClamp);
   d.SetTextureStageState(2, PGfxStageState::ColorOp, PGfxTextureOpDisable);
