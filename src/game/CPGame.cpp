@@ -1,32 +1,114 @@
 #include "game/CPGame.h"
 
+#include "core/CPFileWriter.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
+#include "core/CPPath.h"
+#include "game/CPPlayerControls.h"
 #include "gamedata/CPInputManager.h"
 #include "host/CPHost.h"
-#include "Sound/CNSoundManager.h"
 #include "launcher/CPStartup.h"
 #include "platform/audio/PAudioDevice.h"
+#include "platform/input/PInput.h"
+#include "race/CPAIRoster.h"
+#include "race/CPLevel.h"
+#include "race/CPPhysicWorld.h"
 #include "script/CPScriptManager.h"
+#include "Sound/CNSoundManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+namespace {
+
+constexpr int kEscapeKey = 1;
+
+bool Running(const CPKernel &kernel, const CPLuaScript *script) {
+  return script && kernel.Contains(script) && !script->IsFinished() && !script->CanKill();
+}
+
+} // namespace
+
+void EnsureRaceWorld() {
+  if (!CPPhysicWorld::Instance())
+    (void)new CPPhysicWorld;
+  if (!CPAIRoster::Instance())
+    (void)new CPAIRoster;
+}
+
+bool ParseGameOptions(const std::vector<std::string> &args, GameOptions &options, std::string &why) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string &arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--race") {
+      // The level is optional: the sample circuit by default.
+      if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0)
+        options.race = args[++i];
+      else
+        options.race = "demo";
+      if (options.race.empty()) {
+        why = "--race needs a level name";
+        return false;
+      }
+    } else {
+      why = "unknown argument " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+const char *GameUsage() {
+  return "usage: vbrally [--race [LEVEL]]\n"
+         "Velbrook Rally in a window, in the game folder (the current directory).\n"
+         "\n"
+         "  --race [LEVEL]  straight into a race on Data\\Levels\\LEVEL.lvl (default: demo),\n"
+         "                  without the menus; the game ends when the race is left\n"
+         "  --help          show this text\n"
+         "\n"
+         "Keys: the bindings of Actions.cfg (written with the defaults when missing):\n"
+         "arrows or W A S D drive, Space handbrake, Left Shift or N nitro, Escape leaves\n"
+         "the race. A game controller drives with its left stick and triggers.\n";
+}
 
 const std::vector<std::string> &GameScripts() {
   static const std::vector<std::string> names = {"startup", "title", "menu"};
   return names;
 }
 
-int GameMain() {
+bool LoadGameControls() {
+  CPInputManager *actions = CPInputManager::Instance();
+  if (!actions)
+    return false;
+  if (actions->LoadActions(CPInputManager::kActionsFile))
+    return true;
+  GetLog().Print(1, "Game: no usable %s; writing the default controls\n", CPInputManager::kActionsFile);
+  const char *text = DefaultActionsText();
+  CPFileWriter writer(CPInputManager::kActionsFile, false);
+  writer.Write(text, std::strlen(text));
+  if (FAILED(writer.Save()))
+    GetLog().Print(1, "Game: %s could not be written\n", CPInputManager::kActionsFile);
+  if (actions->LoadActions(CPInputManager::kActionsFile))
+    return true;
+  GetLog().Print(0, "Game: no controls could be loaded; the keyboard does not drive\n");
+  return false;
+}
+
+int GameMain(const GameOptions &options) {
   StartEngine();
-  if (CPInputManager *actions = CPInputManager::Instance())
-    actions->LoadActions(CPInputManager::kActionsFile);
+  // Without an input manager there is nothing to bind keys to.
+  if (!CPInputManager::Instance())
+    (void)new CPInputManager;
+  LoadGameControls();
+  EnsureRaceWorld();
 
   CPHost host;
-  CPHostOptions options;
-  options.window = true;
+  CPHostOptions hostOptions;
+  hostOptions.window = true;
   std::string why;
-  if (!host.Open(options, why)) {
+  if (!host.Open(hostOptions, why)) {
     std::fprintf(stderr, "vbrally: cannot start the game: %s\n", why.c_str());
     return 1;
   }
@@ -37,16 +119,43 @@ int GameMain() {
 
   CPKernel *kernel = CPKernel::Instance();
   CPScriptManager *scripts = CPScriptManager::Instance();
-  for (const std::string &name : GameScripts()) {
+  if (kernel) {
+    kernel->AddTask(new CPPlayerControls);
+  }
+
+  std::vector<std::string> names = {"startup"};
+  if (options.race.empty())
+    names = GameScripts();
+  else
+    names.push_back(kRaceScript);
+  CPLuaScript *race = nullptr;
+  for (const std::string &name : names) {
     CPLuaScript *script = scripts ? scripts->FindScript(name) : nullptr;
     if (!script) {
       GetLog().Print(1, "Game: no script \"%s\" in Data\\Scripts\\list.dat\n", name.c_str());
       continue;
     }
-    if (kernel)
-      kernel->AddTask(script);
+    if (kernel && kernel->AddTask(script) && name == kRaceScript) {
+      race = script;
+      scripts->PostToObject(script, "start_race", options.race);
+    }
   }
-  host.Run();
+  if (!options.race.empty() && !race) {
+    std::fprintf(stderr, "vbrally: no race script \"%s\" in Data\\Scripts\\list.dat\n", kRaceScript);
+    return 1;
+  }
+
+  host.SetEventListener([&](const PInputEvent &event) {
+    if (event.type != PInputEvent::KeyDown || event.code != kEscapeKey || !scripts)
+      return;
+    // During a race Escape leaves it; elsewhere the menus decide.
+    if (CPLevel::Instance())
+      scripts->PostToCategory(kRaceCategory, "escape", "");
+    else
+      scripts->PostToCategory("interface", "escape", "");
+  });
+  // A race asked for on the command line is the whole game.
+  host.Run([&] { return !race || (kernel && Running(*kernel, race)); });
   GetLog().Print(0, "Game: the player quit after %llu frames\n", static_cast<unsigned long long>(host.FrameCount()));
   return 0;
 }

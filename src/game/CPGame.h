@@ -3,12 +3,38 @@
 #include <string>
 #include <vector>
 
+// What the command line asked of the game. The launcher passes nothing.
+struct GameOptions {
+  // Straight into a race on this level (Data\Levels\<name>.lvl), skipping
+  // the menus; empty: the title and the menus.
+  std::string race;
+  bool help = false;
+};
+
+// False with a one-line reason when the arguments are not usable.
+bool ParseGameOptions(const std::vector<std::string> &args, GameOptions &options, std::string &why);
+const char *GameUsage();
+
 // The scripts the game starts, in this order, when the game folder has them.
 const std::vector<std::string> &GameScripts();
+// The script that runs a race when the game is asked for one directly.
+constexpr const char *kRaceScript = "race";
+// The category of scripts that hear the game's own keys during a race
+// ("escape").
+constexpr const char *kRaceCategory = "game";
+
+// The race's physics world and AI roster, when the start-up made none; they
+// live as long as the game and a level puts them to work when it starts.
+void EnsureRaceWorld();
+
+// Loads Actions.cfg; when the game folder has none, writes the default
+// bindings there first (said in the log). False when no bindings could be
+// loaded at all.
+bool LoadGameControls();
 
 // The game in its window: the engine started in the current directory (the
 // game folder), the host opened, the game's scripts started, frames until
 // the player quits. Returns the exit status: 0 after a clean quit, 1 when
 // the game cannot run here (no display, no graphics device), said in one
 // line on standard error.
-int GameMain();
+int GameMain(const GameOptions &options = {});

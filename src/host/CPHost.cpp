@@ -1,10 +1,12 @@
 #include "host/CPHost.h"
 
+#include "host/CPRaceView.h"
 #include "Render/CPDeviceListener.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPRenderList.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PRender.h"
+#include "Render/PRenderWorld.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
@@ -21,6 +23,8 @@
 CPHost::CPHost() = default;
 
 CPHost::~CPHost() {
+  if (raceView_ && CPManagedObject::IsLive(raceView_))
+    raceView_->Kill();
   // Everything that holds device resources or materials goes before them.
   if (PRender *render = PRender::Instance(); render && render->GetDevice() == device_.get()) {
     render->SetRenderList(nullptr);
@@ -28,6 +32,7 @@ CPHost::~CPHost() {
     render->SetDefaultShadowMaterial(nullptr);
     render->SetDevice(nullptr);
   }
+  world_.reset();
   renderList_.reset();
   staticLayer_.reset();
   render_.reset();
@@ -50,6 +55,13 @@ void CPHost::SetUpRender() {
   staticLayer_ = std::make_unique<PIVertexBuffer>(device_.get(), 2, 65535u, 3u * 65535u);
   render.SetStaticLayer(staticLayer_.get());
   render.SetDefaultShadowMaterial(CPMaterialManager::Instance()->GetMaterial(16, "shadow.fx", {}));
+  world_ = std::make_unique<PRenderWorld>(render);
+  // Whatever runs on this host sees a live level through the game camera.
+  if (CPKernel *kernel = CPKernel::Instance()) {
+    raceView_ = new CPRaceView(kWorldCameraSlot);
+    if (!kernel->AddTask(raceView_))
+      raceView_ = nullptr;
+  }
 }
 
 bool CPHost::Open(const CPHostOptions &options, std::string &why) {
@@ -158,8 +170,11 @@ bool CPHost::Frame(double seconds) {
   if (!device_ || quit_)
     return false;
   input_->Poll();
-  for (const PInputEvent &event : input_->Events())
+  for (const PInputEvent &event : input_->Events()) {
     Deliver(event);
+    if (eventListener_)
+      eventListener_(event);
+  }
   if (quit_)
     return false;
   if (paused_)

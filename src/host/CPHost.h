@@ -6,11 +6,13 @@
 #include <string>
 
 class CPMaterialManager;
+class CPRaceView;
 class CPRenderList;
 class PGfxDevice;
 class PIVertexBuffer;
 class PInput;
 class PRender;
+class PRenderWorld;
 struct PInputEvent;
 
 struct CPHostOptions {
@@ -64,6 +66,11 @@ public:
 
   // Called after each presented frame with its number (from 1).
   void SetFrameListener(std::function<void(std::uint64_t)> listener) { frameListener_ = std::move(listener); }
+  // Hears every input event of a frame before the frame runs (the game's own
+  // keys: Escape, pause).
+  void SetEventListener(std::function<void(const PInputEvent &)> listener) { eventListener_ = std::move(listener); }
+  // Stops the loop after the current frame.
+  void RequestQuit() { quit_ = true; }
 
 private:
   void Deliver(const PInputEvent &event);
@@ -81,6 +88,9 @@ private:
   std::unique_ptr<CPMaterialManager> materials_;
   std::unique_ptr<CPRenderList> renderList_;
   std::unique_ptr<PIVertexBuffer> staticLayer_;
+  std::unique_ptr<PRenderWorld> world_;
+  CPRaceView *raceView_ = nullptr;
   std::unique_ptr<PInput> input_;
   std::function<void(std::uint64_t)> frameListener_;
+  std::function<void(const PInputEvent &)> eventListener_;
 };

@@ -14,6 +14,7 @@
 #include "race/CPCarFunctions.h"
 #include "race/CPGameObjectFunctions.h"
 #include "race/CPLevelFunctions.h"
+#include "race/CPRacer.h"
 #include "script/CPScriptManager.h"
 
 #include <new>
@@ -36,6 +37,16 @@ void StartEngine(std::FILE *logEcho) {
   (void)new (std::nothrow) CPMaterialManager;
   (void)new (std::nothrow) CPResourceManager;
   RegisterResourceFunctions();
+  // Levels build their objects, racers and shadows through these two.
+  CPRacer::SetObjectLoader([](const std::string &name, int kind) -> CPGameObject * {
+    CPResourceManager *resources = CPResourceManager::Instance();
+    return resources ? resources->LoadObject(name, kind) : nullptr;
+  });
+  CPRacer::SetMaterialSource(
+      [](int type, const std::string &effect, const std::string &texture) -> CPManagedObject * {
+        CPMaterialManager *materials = CPMaterialManager::Instance();
+        return materials ? materials->GetMaterial(type, effect, {texture}) : nullptr;
+      });
   // The host hands the sound manager its output device later.
   (void)new (std::nothrow) CNSoundManager;
   (void)new (std::nothrow) PMusic;

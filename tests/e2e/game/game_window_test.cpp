@@ -5,6 +5,7 @@
 #include "Capture.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <set>
 
@@ -82,6 +83,45 @@ TEST_F(GameWindowTest, StartGameOpensTheGameWhichDrawsAndQuits) {
   EXPECT_TRUE(gone);
   std::string logText = ReadFile(log);
   EXPECT_NE(logText.find("Host: gl graphics device, 640x480 in a window"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Game: the player quit after"), std::string::npos) << logText;
+}
+
+// A race straight from the command line: the window shows the level through
+// the game camera while scripted keys drive, and Escape leaves the race and
+// with it the game.
+TEST_F(GameWindowTest, ARaceShowsTheLevelAndEscapeEndsIt) {
+  const fs::path wrapper = folder.bin / "race";
+  std::ofstream(wrapper) << "#!/bin/sh\nexec '" << VBRALLY_PATH << "' --race demo\n";
+  fs::permissions(wrapper, fs::perms::owner_all);
+  std::ofstream(input) << "wait 30\nkeydown Up\n";
+  LauncherRun run = StartLauncher(folder, "", {{"VELBROOK_INPUT_SCRIPT", input.string()}, {"VELBROOK_LOG", log.string()}},
+                                  wrapper.string());
+  std::string window = FindWindow();
+  ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string geo = Capture("xdotool getwindowgeometry --shell " + window);
+  std::sscanf(geo.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
+  ASSERT_GT(w, 0) << geo;
+
+  // Beyond the plain sky colour of the window's corner: the level's objects.
+  fs::path shotFile = folder.root / "race.ppm";
+  int world = 0, all = 0;
+  for (int i = 0; i < 60 && world <= all / 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    Capture("import -window root -depth 8 ppm:" + shotFile.string());
+    CapturedScreen shot;
+    ASSERT_TRUE(shot.Load(shotFile.string()));
+    const unsigned char *sky = shot.At(x + 1, y + 1);
+    world = all = 0;
+    for (int py = y; py < y + h; py += 4)
+      for (int px = x; px < x + w; px += 4, ++all)
+        world += std::memcmp(shot.At(px, py), sky, 3) != 0;
+  }
+  EXPECT_GT(world, all / 100) << "no level in the game's window";
+
+  std::ofstream(input, std::ios::app) << "keyup Up\nkey Esc\n";
+  EXPECT_EQ(run.Wait(20000), 0) << ReadFile(run.err);
+  std::string logText = ReadFile(log);
   EXPECT_NE(logText.find("Game: the player quit after"), std::string::npos) << logText;
 }
 

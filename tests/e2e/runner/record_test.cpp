@@ -102,6 +102,31 @@ TEST_F(RecordTest, TheTitleFramesChangeAsItsBarFills) {
   EXPECT_GT(colours.size(), 50u);
 }
 
+// A race on the sample circuit seen through the game camera: the world in
+// every frame, and the picture moving as the race goes on.
+TEST_F(RecordTest, AHeadlessRaceIsRecordedAndMoves) {
+  Result r = Run("--png ../frames --every 30 --frames 91 race");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> names = {"frame000031.png", "frame000061.png", "frame000091.png"};
+  std::vector<PGfxImage> frames(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string bytes = TempDir::Read(dir.Path() / "frames" / names[i]);
+    ASSERT_TRUE(PGfxDecodeRgba(bytes.data(), bytes.size(), &frames[i])) << names[i];
+    // The sky's plain colour in the corner; the world covers part of the rest.
+    const std::uint8_t *sky = frames[i].Pixel(0, 0);
+    int world = 0, all = 0;
+    for (std::uint32_t y = 0; y < frames[i].height; y += 4)
+      for (std::uint32_t x = 0; x < frames[i].width; x += 4, ++all)
+        world += std::memcmp(frames[i].Pixel(x, y), sky, 3) != 0;
+    EXPECT_GT(world, all / 100) << names[i] << ": nothing of the level is drawn";
+  }
+  int moved = 0;
+  for (std::uint32_t y = 0; y < frames[0].height; ++y)
+    for (std::uint32_t x = 0; x < frames[0].width; ++x)
+      moved += std::memcmp(frames[0].Pixel(x, y), frames[2].Pixel(x, y), 3) != 0;
+  EXPECT_GT(moved, 500) << "the picture stands still";
+}
+
 TEST_F(RecordTest, PlainRunsDrawNothingAndBadOptionsAreRefused) {
   Result r = Run("startup ticker menu");
   EXPECT_EQ(r.status, 0) << r.err;

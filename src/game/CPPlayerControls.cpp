@@ -1,0 +1,89 @@
+#include "game/CPPlayerControls.h"
+
+#include "gamedata/CPInputManager.h"
+#include "platform/input/PInput.h"
+#include "race/CPCar.h"
+#include "race/CPLevel.h"
+#include "race/CPRaceScript.h"
+#include "race/CPRacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The controller's left stick x and its two triggers, as the input stand-in
+// numbers the axes.
+constexpr int kStickX = 0, kLeftTrigger = 4, kRightTrigger = 5;
+// Stick and trigger travel that counts as nothing: pads rarely rest at 0.
+constexpr float kDeadZone = 0.15f;
+
+bool Held(const CPInputManager *actions, const char *action) {
+  if (!actions)
+    return false;
+  return actions->IsActionDown(action) || actions->IsActionDown(std::string(action) + "2");
+}
+
+float Analog(float value) {
+  if (!std::isfinite(value) || std::abs(value) < kDeadZone)
+    return 0.0f;
+  return std::clamp(value, -1.0f, 1.0f);
+}
+
+// The stronger of the keys' and the controller's request.
+float Stronger(float keys, float pad) { return std::abs(pad) > std::abs(keys) ? pad : keys; }
+
+} // namespace
+
+const char *DefaultActionsText() {
+  return "// The game's controls: action; caption; key; key given by its code\r\n"
+         "accelerate;Accelerate;Up;false\r\n"
+         "reverse;Brake / reverse;Down;false\r\n"
+         "left;Steer left;Left;false\r\n"
+         "right;Steer right;Right;false\r\n"
+         "accelerate2;Accelerate (second key);W;false\r\n"
+         "reverse2;Brake / reverse (second key);S;false\r\n"
+         "left2;Steer left (second key);A;false\r\n"
+         "right2;Steer right (second key);D;false\r\n"
+         "handbrake;Handbrake;Space;false\r\n"
+         "nitro;Nitro;LShift;false\r\n"
+         "nitro2;Nitro (second key);N;false\r\n";
+}
+
+CPDriveControls ReadDriveControls(const CPInputManager *actions, const PInputState *pad) {
+  using namespace drive_action;
+  CPDriveControls c;
+  c.drive = (Held(actions, kAccelerate) ? 1.0f : 0.0f) - (Held(actions, kReverse) ? 1.0f : 0.0f);
+  c.steer = (Held(actions, kRight) ? 1.0f : 0.0f) - (Held(actions, kLeft) ? 1.0f : 0.0f);
+  c.brake = Held(actions, kBrake);
+  c.nitro = Held(actions, kNitro);
+  if (pad) {
+    const float triggers = Analog(pad->padAxes[kRightTrigger]) - Analog(pad->padAxes[kLeftTrigger]);
+    c.drive = Stronger(c.drive, triggers);
+    c.steer = Stronger(c.steer, Analog(pad->padAxes[kStickX]));
+  }
+  return c;
+}
+
+void ApplyDriveControls(CPCar &car, const CPDriveControls &controls, bool &brakeHeld, bool mayBrake) {
+  car.SetControls(controls.drive, controls.steer);
+  // Only the player's own changes: the race brakes cars too (the slow-down).
+  if (mayBrake && controls.brake != brakeHeld)
+    car.SetBrake(controls.brake);
+  brakeHeld = controls.brake;
+  const float burn = controls.nitro ? 1.0f : 0.0f;
+  if (car.GetBurn() != burn)
+    car.Nitro(burn);
+}
+
+void CPPlayerControls::Update() {
+  CPRacer *player = race_script::Player();
+  CPCar *car = race_script::CarOf(player);
+  if (!car)
+    return;
+  const PInput *input = PInput::Instance();
+  last_ = ReadDriveControls(CPInputManager::Instance(), input ? &input->State() : nullptr);
+  if (player->locked || race_script::Level()->finished)
+    return;
+  ApplyDriveControls(*car, last_, brakeHeld_, !player->slowed);
+}
