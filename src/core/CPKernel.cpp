@@ -1,14 +1,17 @@
 #include "core/CPKernel.h"
 
+#include "core/CPFrameTimer.h"
+
 #include <vector>
 
 CPKernel *CPKernel::instance_ = nullptr;
 
-CPKernel::CPKernel() { instance_ = this; }
+CPKernel::CPKernel() : frameTimer_(std::make_unique<CPFrameTimer>(this)) { instance_ = this; }
 
 CPKernel::~CPKernel() {
   running_.clear();
   suspended_.clear();
+  frameTimer_.reset();
   if (instance_ == this)
     instance_ = nullptr;
 }
@@ -73,8 +76,9 @@ bool CPKernel::ContinueTask(CPTaskBase *task) {
 }
 
 void CPKernel::RunTasks(float frameSeconds) {
-  frameTime_ = frameSeconds;
-  gameTime_ += frameSeconds;
+  measured_ = frameSeconds;
+  if (!timed_)
+    PublishFrameTime(frameSeconds);
   // A task may add or kill tasks from its Update, so walk a snapshot.
   std::vector<CPTaskBase *> pass;
   pass.reserve(running_.size());

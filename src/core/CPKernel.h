@@ -5,6 +5,9 @@
 #include "core/CPTaskBase.h"
 
 #include <list>
+#include <memory>
+
+class CPFrameTimer;
 
 // The task kernel: running tasks in ascending priority, plus suspended ones.
 class CPKernel : public CPManagedObject {
@@ -24,10 +27,23 @@ public:
   bool SuspendTask(CPTaskBase *task);
   bool ContinueTask(CPTaskBase *task);
 
-  // One pass of the task loop: publishes the frame's duration, updates every
-  // running task in list order, then removes, stops and releases the tasks
-  // asked to end. Tasks added during the pass first run in the next one.
+  // One pass of the task loop: publishes the frame's duration (unless the
+  // frame timer has taken that over), updates every running task in list
+  // order, then removes, stops and releases the tasks asked to end. Tasks
+  // added during the pass first run in the next one.
   void RunTasks(float frameSeconds);
+
+  // The process-wide frame timer; the kernel owns it, scripts start it.
+  CPFrameTimer *GetFrameTimer() const { return frameTimer_.get(); }
+  // The duration of the current update as the host measured it.
+  float GetMeasuredFrameTime() const { return measured_; }
+  // Makes a duration the current frame time and adds it to the game clock.
+  void PublishFrameTime(float seconds) {
+    frameTime_ = seconds;
+    gameTime_ += seconds;
+  }
+  // From now on only the frame timer publishes frame times.
+  void SetTimedByFrameTimer() { timed_ = true; }
 
   // The duration of the current (last published) frame in seconds.
   float GetFrameTime() const { return frameTime_; }
@@ -56,4 +72,7 @@ private:
   std::list<CPSmartPointer<CPTaskBase>> suspended_;
   float frameTime_ = 0.0f;
   double gameTime_ = 0.0;
+  float measured_ = 0.0f;
+  bool timed_ = false;
+  std::unique_ptr<CPFrameTimer> frameTimer_;
 };
