@@ -27,6 +27,13 @@ public:
         static_cast<std::uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return t;
   }
+
+  std::uint32_t Milliseconds() override {
+    std::timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+  }
 };
 
 std::unique_ptr<PClock> &Installed() {
@@ -45,3 +52,5 @@ PClock &GetClock() {
 void SetClock(std::unique_ptr<PClock> clock) { Installed() = std::move(clock); }
 
 PLocalTime GetLocalTime() { return GetClock().LocalTime(); }
+
+std::uint32_t GetMilliseconds() { return GetClock().Milliseconds(); }

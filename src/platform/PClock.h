@@ -20,16 +20,22 @@ class PClock {
 public:
   virtual ~PClock();
   virtual PLocalTime LocalTime() = 0;
+  // Milliseconds since the system started, wrapping at 2^32: the multimedia
+  // timer's reading.
+  virtual std::uint32_t Milliseconds() = 0;
 };
 
 PClock &GetClock();
 void SetClock(std::unique_ptr<PClock> clock);
 PLocalTime GetLocalTime();
+std::uint32_t GetMilliseconds();
 
 // A clock that says what it is told.
 class PFixedClock : public PClock {
 public:
   explicit PFixedClock(const PLocalTime &time = {}) : time(time) {}
   PLocalTime LocalTime() override { return time; }
+  std::uint32_t Milliseconds() override { return milliseconds; }
   PLocalTime time;
+  std::uint32_t milliseconds = 0;
 };
