@@ -3,6 +3,7 @@
 #include "core/CPManagedObject.h"
 #include "core/CPSmartPointer.h"
 #include "race/CPCamera.h"
+#include "race/CPLevelFlare.h"
 #include "world/CPMath.h"
 
 #include <map>
@@ -48,6 +49,15 @@ public:
   bool RayTestWithPlayer(CPRayQuery &query);
   // The racers in order until one is hit, else the player's racer.
   bool RayTestRacers(CPRayQuery &query);
+
+  // The level's one lens flare, replacing (and destroying) the one before,
+  // with the world point of its source.
+  void SetLensFlare(std::unique_ptr<CPLevelFlare> flare, const CPVector3 &point);
+  CPLevelFlare *GetLensFlare() const { return lensFlare_.get(); }
+  const CPVector3 &GetFlarePoint() const { return flarePoint_; }
+  // Once a frame with the `lensflare` setting on: whether the source is in
+  // sight and where, then the flare's own update.
+  void UpdateLensFlare();
 
   // Pushes Moonward racers within radius of (x, y) against their motion.
   void CheckIntersection(float x, float y, float radius);
@@ -102,6 +112,7 @@ public:
   // Race state the cars and their drivers read.
   bool reversed = false;    // the race runs the centre path backwards
   bool finished = false;    // the player's run has ended
+  bool damageMessage = false; // a damage message is to be shown
   float playerSpeed = 0.0f; // the player's car, stored each frame
   float width = 0.0f, depth = 0.0f;
 
@@ -117,4 +128,6 @@ private:
   std::unique_ptr<CPLevelBranch> tree_;
   std::unique_ptr<CPSpline> centrePath_, leftPath_, rightPath_;
   std::vector<CPGameObject *> gateObjects_;
+  std::unique_ptr<CPLevelFlare> lensFlare_;
+  CPVector3 flarePoint_{0.0f};
 };

@@ -57,6 +57,11 @@ public:
   bool inGloom = false;
   bool slowed = false;
 
+  // Weapon heat, 0 ... 1.
+  float overheat = 0.0f;
+  // Set while a damage message is to be shown.
+  bool damageMessage = false;
+
 private:
   std::unique_ptr<CPGameObject> shadow_;
 };
