@@ -1,5 +1,6 @@
 #include "Render/CPBillboardEffect.h"
 
+#include "Render/CPBillboard.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPObjectDescription.h"
 #include "core/CPFileReader.h"
@@ -131,26 +132,14 @@ void CPBillboardEffect::Update(float dt) {
 
 void CPBillboardEffect::WriteQuads(CPMeshVertex *vertices, std::uint16_t *indices, int base, const CPVector3 &right,
                                    const CPVector3 &up) const {
-  static const float kCorner[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-  static const float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const CPVector3 normal = glm::cross(up, right);
   for (std::size_t i = 0; i < particles_.size(); ++i) {
     const Particle &p = particles_[i];
     const float t = p.age / p.life;
     const float half = 0.5f * (look_.sizeStart + (look_.sizeEnd - look_.sizeStart) * t);
     const float c = std::cos(p.rotation) * half, s = std::sin(p.rotation) * half;
-    const CPVector3 ax = right * c + up * s, ay = up * c - right * s;
-    const std::uint32_t color = Lerp(look_.colorStart, look_.colorEnd, t);
-    CPMeshVertex *v = vertices + i * 4;
-    for (int k = 0; k < 4; ++k) {
-      const CPVector3 q = p.position + ax * kCorner[k][0] + ay * kCorner[k][1];
-      v[k] = CPMeshVertex{q.x, q.y, q.z, normal.x, normal.y, normal.z, color, 0, kUv[k][0], kUv[k][1], kUv[k][0], kUv[k][1]};
-    }
-    // Clockwise as seen from the camera: top-left, top-right, bottom-right.
-    const std::uint16_t first = static_cast<std::uint16_t>(base + i * 4);
-    std::uint16_t *ix = indices + i * 6;
-    ix[0] = first, ix[1] = static_cast<std::uint16_t>(first + 1), ix[2] = static_cast<std::uint16_t>(first + 2);
-    ix[3] = first, ix[4] = static_cast<std::uint16_t>(first + 2), ix[5] = static_cast<std::uint16_t>(first + 3);
+    WriteBillboard(vertices + i * 4, indices + i * 6, base + static_cast<int>(i) * 4, p.position, right * c + up * s,
+                   up * c - right * s, normal, Lerp(look_.colorStart, look_.colorEnd, t));
   }
 }
 

@@ -37,3 +37,17 @@ private:
   PGfxHandle time_ = nullptr;
   std::string name_;
 };
+
+// Runs draw(effect) once per pass of the effect's current technique.
+template <class Draw> void ForEachPass(PGfxEffect &effect, Draw draw) {
+  std::uint32_t passes = 0;
+  if (FAILED(effect.Begin(&passes, 0)))
+    return;
+  for (std::uint32_t p = 0; p < passes; ++p) {
+    if (FAILED(effect.BeginPass(p)))
+      continue;
+    draw(effect);
+    effect.EndPass();
+  }
+  effect.End();
+}

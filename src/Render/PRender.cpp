@@ -139,8 +139,21 @@ void PRender::SetSamplerStates() {
       d.SetSamplerState(static_cast<std::uint32_t>(s), state, PGfxFilterLinear);
 }
 
+PRender::SkyFactory PRender::defaultSkyFactory_ = nullptr;
+
+void PRender::SetLevelLight(PGfxLight *light, std::function<void()> changed) {
+  levelLight_ = light;
+  levelLightChanged_ = light ? std::move(changed) : std::function<void()>();
+}
+
+void PRender::LevelLightChanged() {
+  if (levelLightChanged_)
+    levelLightChanged_();
+}
+
 void PRender::LoadSky(int level) {
   sky_.reset();
+  skyTime_ = -1.0f;
   if (!skyFactory_)
     return;
   sky_ = skyFactory_();

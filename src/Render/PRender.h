@@ -9,6 +9,7 @@
 #include "world/CPMath.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ public:
   virtual ~CPRenderSky() = default;
   // Reads the sky description of the level ("skyscape%d.txt").
   virtual bool Load(int level) = 0;
+  // A frame of that many seconds; the sky's lighting reaches the renderer
+  // through its hooks.
+  virtual void Update(float frameTime) = 0;
   virtual void Draw(class PRender &render) = 0;
 };
 
@@ -94,6 +98,14 @@ public:
   PIVertexBuffer *GetStaticLayer() const;
   using SkyFactory = std::unique_ptr<CPRenderSky> (*)();
   void SetSkyFactory(SkyFactory factory) { skyFactory_ = factory; }
+  // The factory every renderer made from now on starts with.
+  static void SetDefaultSkyFactory(SkyFactory factory) { defaultSkyFactory_ = factory; }
+  // The level's directional light, kept by the level. Each frame adds it to
+  // its lights; whoever changes it (the sky) calls LevelLightChanged so the
+  // level can follow.
+  void SetLevelLight(PGfxLight *light, std::function<void()> changed = {});
+  PGfxLight *GetLevelLight() const { return levelLight_; }
+  void LevelLightChanged();
 
   // Level defaults, texture filtering, loading screen, sky.
   void ResetRenderStates();
@@ -201,7 +213,12 @@ private:
   std::int32_t gridColumns_ = 0, gridRows_ = 0;
   std::int32_t maxAnisotropy_ = 1;
   std::unique_ptr<CPRenderSky> sky_;
-  SkyFactory skyFactory_ = nullptr;
+  static SkyFactory defaultSkyFactory_;
+  SkyFactory skyFactory_ = defaultSkyFactory_;
+  // The frame time the sky last saw; below 0 until its first frame.
+  float skyTime_ = -1.0f;
+  PGfxLight *levelLight_ = nullptr;
+  std::function<void()> levelLightChanged_;
   CPMatrix viewProjection_{1.0f};
   PGfxLight directionalLight_;
   std::unique_ptr<PGfxTexture> loadingBackground_;

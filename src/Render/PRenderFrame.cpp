@@ -110,16 +110,7 @@ template <class Draw> void WithMaterial(CPMaterial *material, FrameParameters &f
     return;
   frame.SetOn(*effect, CPEffectManager::Instance(), world);
   BindTextures(*effect, *material);
-  std::uint32_t passes = 0;
-  if (FAILED(e->Begin(&passes, 0)))
-    return;
-  for (std::uint32_t p = 0; p < passes; ++p) {
-    if (FAILED(e->BeginPass(p)))
-      continue;
-    draw(*e);
-    e->EndPass();
-  }
-  e->End();
+  ForEachPass(*e, draw);
 }
 
 // Screen quads for the post effects: colour and alpha from the vertices.
@@ -208,6 +199,11 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   const CPMatrix view = slot->overridden ? slot->matrix : camera->view;
   viewProjection_ = cpm::Multiply(view, camera->projection);
   submittedObjects_ = 0;
+  // The sky's hooks may change the fog colour the frame is cleared with.
+  if (sky_) {
+    sky_->Update(skyTime_ < 0.0f ? 0.0f : std::max(time - skyTime_, 0.0f));
+    skyTime_ = time;
+  }
 
   d.Clear(kPGfxClearTarget | kPGfxClearZBuffer, fogColor_, 1.0f, 0);
   d.BeginScene();
@@ -218,6 +214,8 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
 
   if (sceneTree_ && perspective)
     sceneTree_->Cull(*perspective);
+  if (levelLight_)
+    AddLight(*levelLight_);
   if (sky_)
     sky_->Draw(*this);
   else

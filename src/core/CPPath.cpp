@@ -1,6 +1,7 @@
 #include "core/CPPath.h"
 
 #include "core/CPLog.h"
+#include "core/CPStringUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,6 +157,21 @@ std::string RealPath(const std::string &path) {
 }
 
 } // namespace
+
+bool IsGameDataPath(const std::string &path) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos ||
+      path.find('\0') != std::string::npos || HasParentStep(path))
+    return false;
+  const std::size_t end = path.find_first_of("/\\");
+  return end != std::string::npos && end + 1 < path.size() && Lowered(path.substr(0, end)) == "data";
+}
+
+bool AcceptDataPath(const std::string &from, const std::string &path) {
+  if (IsGameDataPath(path))
+    return true;
+  GetLog().Print(0, "%s: path outside the data folder refused: %s\n", from.c_str(), path.c_str());
+  return false;
+}
 
 std::string ScriptGameFile(const char *path) {
   if (!path || !*path)

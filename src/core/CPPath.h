@@ -20,6 +20,14 @@ bool IsPlainFileName(const std::string &name);
 // refused name is written to the log.
 bool AcceptScriptFileName(const char *what, const std::string &name);
 
+// A relative game path inside the "Data" folder, as data files name other
+// files ("data\textures\sky.tga"): no drive, no leading separator, no "..".
+bool IsGameDataPath(const std::string &path);
+
+// IsGameDataPath for a path that the file `from` names: a refused path is
+// written to the log.
+bool AcceptDataPath(const std::string &from, const std::string &path);
+
 // A path a script passed, when it names a readable regular file inside the
 // game folder (the current directory): its full path; "" otherwise. Paths
 // that step out, absolute ones and symbolic links that lead out are refused.

@@ -1,5 +1,6 @@
 #include "launcher/CPStartup.h"
 
+#include "DynamicSky/CPSkyscape.h"
 #include "Render/CPAnimation.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPResourceManager.h"
@@ -34,6 +35,8 @@ void StartEngine(std::FILE *logEcho) {
   // The renderer's script functions are there before the scripts compile;
   // the host sets the renderer on its device later.
   RegisterRenderFunctions();
+  // Every renderer the host makes builds its level skies as skyscapes.
+  RegisterSky();
   (void)new (std::nothrow) CPMaterialManager;
   (void)new (std::nothrow) CPResourceManager;
   RegisterResourceFunctions();

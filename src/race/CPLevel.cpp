@@ -1,5 +1,6 @@
 #include "race/CPLevel.h"
 
+#include "Render/PRender.h"
 #include "core/CPSettings.h"
 #include "race/CPRacer.h"
 #include "race/CPSpline.h"
@@ -30,6 +31,8 @@ template <class T> void DestroyAll(std::vector<T *> &objects) {
 CPLevel::CPLevel() { instance_ = this; }
 
 CPLevel::~CPLevel() {
+  if (PRender *render = PRender::Instance(); render && render->GetLevelLight() == &light)
+    render->SetLevelLight(nullptr);
   ReleaseContent();
   if (instance_ == this)
     instance_ = nullptr;

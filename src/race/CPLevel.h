@@ -2,6 +2,7 @@
 
 #include "core/CPManagedObject.h"
 #include "core/CPSmartPointer.h"
+#include "platform/gfx/PGfxTypes.h"
 #include "race/CPCamera.h"
 #include "race/CPLevelFlare.h"
 #include "world/CPMath.h"
@@ -108,6 +109,9 @@ public:
   const CPPathNode *firstNode = nullptr;
   // The game camera, new with every load.
   CPSmartPointer<CPCamera> camera;
+  // The level's directional light; the renderer adds it to every frame and
+  // the sky sets its direction and colour.
+  PGfxLight light;
 
   // Race state the cars and their drivers read.
   bool reversed = false;    // the race runs the centre path backwards
@@ -117,6 +121,8 @@ public:
   float width = 0.0f, depth = 0.0f;
 
 private:
+  // The level light, the renderer's level defaults and the level's sky.
+  void SetUpRenderer();
   void ReleaseContent();
   void DetachRacers();
   bool LevelRayTest(CPRayQuery &query, bool withPlayer);

@@ -1,5 +1,6 @@
 #include "race/CPLevel.h"
 
+#include "Render/PRender.h"
 #include "core/CPFileReader.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
@@ -102,6 +103,7 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   timeMode = time;
   levelNumber = LevelNumber(name, levelNumber);
   width = depth = 3000.0f;
+  SetUpRenderer();
   if (CPAIRoster *roster = CPAIRoster::Instance()) {
     roster->Clear();
     roster->SetExtraSlotsActive(false);
@@ -214,6 +216,23 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   startMidpoint = (leftPole + rightPole) * 0.5f;
   firstNode = GetCentrePath()->GetFirstNode();
   return true;
+}
+
+void CPLevel::SetUpRenderer() {
+  light = PGfxLight();
+  light.type = PGfxLightDirectional;
+  light.diffuse = light.specular = {0.99609375f, 0.99609375f, 0.99609375f, 0.0f};
+  light.direction = {0.0f, 0.0f, -1.0f};
+  light.range = 10000.0f;
+  PRender *render = PRender::Instance();
+  if (!render)
+    return;
+  render->SetAmbientColor(0xFF7F7F7Fu);
+  render->SetSecondaryColor(0.5f, 0.5f, 0.5f);
+  render->SetLevelLight(&light);
+  if (render->GetDevice())
+    render->ResetRenderStates();
+  render->LoadSky(levelNumber);
 }
 
 void CPLevel::StartLevel() {
