@@ -75,8 +75,7 @@ CPSkyscape::Hooks CPSkyscape::RendererHooks() {
   Hooks h;
   h.setAmbient = [](float r, float g, float b) {
     if (PRender *render = PRender::Instance())
-      render->SetAmbient(Argb(r, g, b), static_cast<float>(Byte(r)) / 255.0f, static_cast<float>(Byte(g)) / 255.0f,
-                         static_cast<float>(Byte(b)) / 255.0f);
+      render->SetAmbient(Argb(r, g, b), r / 255.0f, g / 255.0f, b / 255.0f);
   };
   h.setFogColor = [](float r, float g, float b) {
     PRender *render = PRender::Instance();
@@ -132,7 +131,17 @@ bool CPSkyscape::Load(const std::string &fileName) {
   CPSkyscapeFile file;
   ReadSkyscapeFile(reader.Data(), reader.Size(), path, file);
 
+  layers_.clear();
+  groups_.clear();
+  phases_.clear();
+  active_.clear();
+  lightingSent_ = false;
   timeScale_ = file.timeScale;
+  if (!std::isfinite(timeScale_)) {
+    GetLog().Print(0, "%s: time scale %g is not a number; the sky stands still\n", path.c_str(),
+                   static_cast<double>(timeScale_));
+    timeScale_ = 0.0f;
+  }
   keyframes_ = std::move(file.keyframes);
   for (std::size_t i = 0; i < keyframes_.size(); ++i)
     if (keyframes_[i].channel < 0 || keyframes_[i].channel > 2) {
@@ -336,7 +345,7 @@ void CPSkyscape::FadeClouds(float step) {
 void CPSkyscape::Update(float frameTime) {
   if (keyframes_.empty())
     return;
-  const float step = std::max(frameTime, 0.0f) * timeScale_;
+  const float step = frameTime > 0.0f && std::isfinite(frameTime) ? frameTime * timeScale_ : 0.0f;
 
   // The day moves on by the scaled frame time.
   keyframeTime_ += step;

@@ -15,7 +15,7 @@ bool Read(const std::string &text, CPSkyscapeFile &file) {
 struct SkyText {
   std::string scale = "4";
   std::string start = "0";
-  std::string texture = "data\\textures\\sky.tga";
+  std::string texture = "data\\textures\\skydome.tga";
   std::string phases = "phases0.txt";
   std::string keyframes;
   int count = 0;
@@ -63,7 +63,7 @@ TEST(SkyFiles, SkyscapeReadsEveryLineInOrder) {
   CPSkyscapeFile file;
   ASSERT_TRUE(Read(Skyscape(0, Keyframe(10, 0, 90) + Keyframe(20, 1), 2), file));
   EXPECT_FLOAT_EQ(file.timeScale, 4.0f);
-  EXPECT_EQ(file.texture, "data\\textures\\sky.tga");
+  EXPECT_EQ(file.texture, "data\\textures\\skydome.tga");
   EXPECT_EQ(file.phaseList, "phases0.txt");
   ASSERT_EQ(file.keyframes.size(), 2u);
   const CPSkyKeyframe &k = file.keyframes[0];
@@ -222,8 +222,8 @@ TEST(SkyPaths, DataPaths) {
   struct Case {
     const char *path;
     bool data;
-  } cases[] = {{"data\\textures\\sky.tga", true},  {"Data/Effects/x.fx", true}, {"DATA\\x", true},
-               {"data", false},                     {"data\\", false},           {"textures\\sky.tga", false},
+  } cases[] = {{"data\\textures\\skydome.tga", true},  {"Data/Effects/x.fx", true}, {"DATA\\x", true},
+               {"data", false},                     {"data\\", false},           {"textures\\skydome.tga", false},
                {"data\\..\\..\\etc\\passwd", false}, {"/data/x", false},          {"\\data\\x", false},
                {"c:\\data\\x", false},              {"", false},                 {"database\\x", false}};
   for (const Case &c : cases)

@@ -18,11 +18,7 @@ protected:
   void SetUp() override {
     gl = OffscreenGlDevice(kWidth, kHeight);
     ASSERT_TRUE(gl) << "no offscreen OpenGL 3.3";
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
-    materials.reset();
-    render->SetDevice(gl.get());
-    materials = std::make_unique<CPMaterialManager>();
+    MoveRendererTo(*gl);
     list = std::make_unique<CPRenderList>(gl.get());
     render->SetRenderList(list.get());
     render->SetAmbientColor(0xFF7F7F7Fu);

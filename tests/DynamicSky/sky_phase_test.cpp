@@ -9,7 +9,7 @@ namespace {
 // One keyframe, no layers, and the given phases over two cloud groups.
 std::string SkyWithPhases(const std::string &phases, float scale = 4.0f) {
   return "scale " + std::to_string(scale) +
-         "\nstart 0\na 100\nb 50\nn 8\nc 0 0 0\nt data\\textures\\sky.tga\ne data\\effects\\sky_dome.fx\n"
+         "\nstart 0\na 100\nb 50\nn 8\nc 0 0 0\nt data\\textures\\skydome.tga\ne data\\effects\\sky_dome.fx\n"
          "points 2\nkeyframes 1\nlayers 0\nlt none\nle none\ngroups 2\nphases " +
          phases +
          "\nd 100\nl 1\na 0\nch 3\np 10 20 30\np 40 50 60\nsun 0 0 0\ncl 200 200 200\namb 100 110 120\n"

@@ -36,6 +36,17 @@ protected:
     CPSettings::RestoreDefaults();
   }
 
+  // The renderer and a new material manager on another device (the
+  // managers compile and load on the device they find in the renderer), its
+  // back buffer the screen.
+  void MoveRendererTo(PGfxDevice &other) {
+    g_screenWidth = static_cast<int>(other.BackBufferWidth());
+    g_screenHeight = static_cast<int>(other.BackBufferHeight());
+    materials.reset();
+    render->SetDevice(&other);
+    materials = std::make_unique<CPMaterialManager>();
+  }
+
   void Write(const std::string &relative, const std::string &bytes) { TempDir::Write(dir.Path() / relative, bytes); }
   void Remove(const std::string &relative) { std::filesystem::remove(dir.Path() / relative); }
 

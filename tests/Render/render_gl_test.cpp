@@ -15,12 +15,7 @@ protected:
   void SetUp() override {
     gl = OffscreenGlDevice(kWidth, kHeight);
     ASSERT_TRUE(gl) << "no offscreen OpenGL 3.3";
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
-    // The managers compile and load on the device they find in the renderer.
-    materials.reset();
-    render->SetDevice(gl.get());
-    materials = std::make_unique<CPMaterialManager>();
+    MoveRendererTo(*gl);
     glList = std::make_unique<CPRenderList>(gl.get());
     render->SetRenderList(glList.get());
     render->SetFogColor(0xFF203040u);

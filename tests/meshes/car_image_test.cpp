@@ -15,11 +15,7 @@ TEST_F(RenderFixture, TheImportedCarRendersAsItsReference) {
   std::filesystem::copy(std::filesystem::path(VELBROOK_GAME_DIR) / "Data/Meshes", dir.Path() / "Data/Meshes");
   std::unique_ptr<PGfxDevice> gl = OffscreenGlDevice(kWidth, kHeight);
   ASSERT_TRUE(gl) << "no offscreen OpenGL 3.3";
-  g_screenWidth = kWidth;
-  g_screenHeight = kHeight;
-  materials.reset();
-  render->SetDevice(gl.get());
-  materials = std::make_unique<CPMaterialManager>();
+  MoveRendererTo(*gl);
   CPRenderList list(gl.get());
   render->SetRenderList(&list);
   render->SetFogColor(0xFF506070u);

@@ -41,7 +41,7 @@ def noise(width, height, cells, seed):
 def main():
     folder = os.path.join(sys.argv[1] if len(sys.argv) > 1 else 'game', 'Data', 'Textures')
     grain = noise(64, 32, 8, 1)
-    write_tga(os.path.join(folder, 'sky.tga'), 64, 32,
+    write_tga(os.path.join(folder, 'skydome.tga'), 64, 32,
               lambda x, y: (235 + 20 * grain(x, y),) * 3 + (255,))
 
     puff_a, puff_b = noise(64, 64, 6, 2), noise(64, 64, 12, 3)
