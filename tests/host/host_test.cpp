@@ -96,6 +96,20 @@ TEST_F(HostTest, UnusableScreenSizesAndNoDisplayAreSaidInOneLine) {
   EXPECT_FALSE(host.Open(options, why));
   EXPECT_EQ(why, "no display to open the game window on (DISPLAY is not set)");
   EXPECT_FALSE(host.Frame(0.1));
+
+  // A display that is named but cannot be reached is no display either,
+  // whatever SDL would stand in for it.
+  const char *driver = std::getenv("SDL_VIDEODRIVER");
+  std::string savedDriver = driver ? driver : "";
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::setenv("DISPLAY", ":97531", 1);
+  EXPECT_FALSE(host.Open(options, why));
+  EXPECT_NE(why.find("no graphics device"), std::string::npos) << why;
+  EXPECT_NE(why.find("cannot reach the display :97531"), std::string::npos) << why;
+  EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+  ::unsetenv("DISPLAY");
+  if (driver)
+    ::setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
   if (display)
     ::setenv("DISPLAY", saved.c_str(), 1);
 

@@ -1,6 +1,9 @@
 #include "platform/gfx/gl/PGfxGlContext.h"
 
 #include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <epoxy/egl.h>
 
 namespace {
@@ -64,6 +67,15 @@ public:
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return *error = std::string("SDL video: ") + SDL_GetError(), false;
     started_ = true;
+    // When the display cannot be reached SDL falls back to drivers that show
+    // nothing; a window nobody can see is no window.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0)) {
+      const char *display = std::getenv("DISPLAY");
+      return *error = std::string("cannot reach the display ") + (display ? display : "(none)"), false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
