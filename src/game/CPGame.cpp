@@ -74,7 +74,7 @@ const char *GameUsage() {
 }
 
 const std::vector<std::string> &GameScripts() {
-  static const std::vector<std::string> names = {"startup", "title", "menu"};
+  static const std::vector<std::string> names = {"startup", "title", "menu", kMenuScript};
   return names;
 }
 
@@ -123,27 +123,31 @@ int GameMain(const GameOptions &options) {
     kernel->AddTask(new CPPlayerControls);
   }
 
-  std::vector<std::string> names = {"startup"};
-  if (options.race.empty())
-    names = GameScripts();
-  else
-    names.push_back(kRaceScript);
-  CPLuaScript *race = nullptr;
+  std::vector<std::string> names = GameScripts();
+  if (!options.race.empty())
+    names = {"startup"};
+  names.push_back(kRaceScript);
+  CPLuaScript *race = nullptr, *menu = nullptr;
   for (const std::string &name : names) {
     CPLuaScript *script = scripts ? scripts->FindScript(name) : nullptr;
     if (!script) {
       GetLog().Print(1, "Game: no script \"%s\" in Data\\Scripts\\list.dat\n", name.c_str());
       continue;
     }
-    if (kernel && kernel->AddTask(script) && name == kRaceScript) {
+    if (!kernel || !kernel->AddTask(script))
+      continue;
+    if (name == kRaceScript)
       race = script;
-      scripts->PostToObject(script, "start_race", options.race);
-    }
+    if (name == kMenuScript)
+      menu = script;
   }
   if (!options.race.empty() && !race) {
     std::fprintf(stderr, "vbrally: no race script \"%s\" in Data\\Scripts\\list.dat\n", kRaceScript);
     return 1;
   }
+  // Alone the race script races once; with the menus it waits for them.
+  if (race)
+    CPScriptManager::PostToObject(race, options.race.empty() ? "menus" : "start_race", options.race);
 
   host.SetEventListener([&](const PInputEvent &event) {
     if (event.type != PInputEvent::KeyDown || event.code != kEscapeKey || !scripts)
@@ -151,11 +155,11 @@ int GameMain(const GameOptions &options) {
     // During a race Escape leaves it; elsewhere the menus decide.
     if (CPLevel::Instance())
       scripts->PostToCategory(kRaceCategory, "escape", "");
-    else
-      scripts->PostToCategory("interface", "escape", "");
   });
-  // A race asked for on the command line is the whole game.
-  host.Run([&] { return !race || (kernel && Running(*kernel, race)); });
+  // The game lasts as long as the main menu (its "Exit" ends it), or the one
+  // race asked for on the command line.
+  CPLuaScript *whole = options.race.empty() ? menu : race;
+  host.Run([&] { return !whole || (kernel && Running(*kernel, whole)); });
   GetLog().Print(0, "Game: the player quit after %llu frames\n", static_cast<unsigned long long>(host.FrameCount()));
   return 0;
 }

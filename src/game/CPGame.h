@@ -15,10 +15,14 @@ struct GameOptions {
 bool ParseGameOptions(const std::vector<std::string> &args, GameOptions &options, std::string &why);
 const char *GameUsage();
 
-// The scripts the game starts, in this order, when the game folder has them.
+// The scripts the game starts, in this order, when the game folder has them
+// (the race script follows them).
 const std::vector<std::string> &GameScripts();
-// The script that runs a race when the game is asked for one directly.
+// The script that runs the races: one when the game is asked for a race
+// directly, else each race the menus start.
 constexpr const char *kRaceScript = "race";
+// The main menu; its end (the player's "Exit") ends the game.
+constexpr const char *kMenuScript = "mainmenu";
 // The category of scripts that hear the game's own keys during a race
 // ("escape").
 constexpr const char *kRaceCategory = "game";

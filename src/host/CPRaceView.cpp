@@ -52,23 +52,6 @@ void SeatDrivers(const CPLevel &level) {
   }
 }
 
-// A level whose load left the renderer without its light: the level's
-// defaults, grey ambient and a white sun straight down.
-void LightLevel(PRender &render, bool newLevel) {
-  if (newLevel && render.GetAmbient() == 0) {
-    render.SetAmbient(0xFF7F7F7Fu, 0.5f, 0.5f, 0.5f);
-    render.ResetRenderStates();
-  }
-  if (render.GetLightCount() > 0 || render.GetSky())
-    return;
-  PGfxLight sun;
-  sun.type = PGfxLightDirectional;
-  sun.diffuse = sun.specular = {0.99609375f, 0.99609375f, 0.99609375f, 0.0f};
-  sun.direction = {0.0f, 0.0f, -1.0f};
-  sun.range = 10000.0f;
-  render.AddLight(sun);
-}
-
 } // namespace
 
 void CPRaceView::Update() {
@@ -87,8 +70,6 @@ void CPRaceView::Update() {
     return;
   CPPerspectiveCamera *view = camera.GetMainCamera();
   render->SetCameraSlot(cameraSlot_, view);
-  LightLevel(*render, &camera != lastCamera_);
-  lastCamera_ = &camera;
   CPRenderList *list = render->GetRenderList();
   if (!list)
     return;

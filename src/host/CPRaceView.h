@@ -6,8 +6,7 @@
 
 // The live level as the player sees it, once a frame after the race's own
 // update: the game camera chasing the player's car into the renderer's world
-// camera slot, the scene tree and the racers handed to the render list, the
-// level's light when nothing else lights it, and
+// camera slot, the scene tree and the racers handed to the render list, and
 // AI drivers that nothing has given a racer yet put on their enemies.
 class CPRaceView : public CPTaskBase {
 public:
@@ -25,7 +24,5 @@ public:
 
 private:
   int cameraSlot_;
-  // Every load makes a new camera: how a new level is told apart.
-  const void *lastCamera_ = nullptr;
   int submitted_ = 0;
 };

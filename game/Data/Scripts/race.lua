@@ -1,34 +1,68 @@
--- A race on the level named by "start_race" (the sample circuit when none is
--- named by the first frame): the loading picture, the level, the music, then
--- the race until the player leaves it (Escape).
-local level
+-- Races: the loading picture, the level, the music, then the race until the
+-- player leaves it (Escape). Started alone it races the level named by
+-- "start_race" (the sample circuit when none is named) once; told "menus" it
+-- waits for the menus' "start_race" and, after each race, tells them
+-- "race_over" and saves the progress.
+
+local function race(level)
+  InitWarning(0)
+  Update()
+  if not InitLevel(level, false) then
+    print("race: the level \"" .. level .. "\" does not load")
+    return false
+  end
+  InitWarning(100)
+  Update()
+  StartLevel()
+  PlayMusic("theme.ogg")
+  local racing = true
+  while racing do
+    while SetNextCommand(globalObject) do
+      if GetCurrentCommand(globalObject) == "escape" then
+        racing = false
+      end
+    end
+    if racing then Update() end
+  end
+  StopPlayingMusic()
+  StopLevel()
+  DeleteLevel()
+  return true
+end
+
+local function levelOf(params)
+  if params == nil or params == "" then return "demo" end
+  return params
+end
+
+local level, menus
 while SetNextCommand(globalObject) do
-  if GetCurrentCommand(globalObject) == "start_race" then
-    level = GetCurrentParams(globalObject)
+  local command = GetCurrentCommand(globalObject)
+  if command == "start_race" then
+    level = levelOf(GetCurrentParams(globalObject))
+  elseif command == "menus" then
+    menus = true
   end
 end
-level = level or "demo"
 
-InitWarning(0)
-Update()
-if not InitLevel(level, false) then
-  print("race: the level \"" .. level .. "\" does not load")
+if not menus then
+  race(level or "demo")
   return
 end
-InitWarning(100)
-Update()
-StartLevel()
-PlayMusic("theme.ogg")
 
-local racing = true
-while racing do
-  while SetNextCommand(globalObject) do
-    if GetCurrentCommand(globalObject) == "escape" then
-      racing = false
+while true do
+  while not level do
+    while SetNextCommand(globalObject) do
+      if GetCurrentCommand(globalObject) == "start_race" then
+        level = levelOf(GetCurrentParams(globalObject))
+      end
     end
+    if not level then Update() end
   end
-  if racing then Update() end
+  if race(level) then
+    SaveGame()
+  end
+  level = nil
+  SendCommandByCategory("interface", "race_over", "")
+  Update()
 end
-StopPlayingMusic()
-StopLevel()
-DeleteLevel()
