@@ -130,6 +130,15 @@ void CPLevelFile::Write(CPFileWriter &out) const {
   }
 }
 
+bool ReadLevelPath(CPFileReader &file, CPLevelPathRecord &path) {
+  CPCheckedReader in(file);
+  CPLevelPathRecord record;
+  if (!ReadPath(in, record))
+    return false;
+  path = std::move(record);
+  return true;
+}
+
 const CPLevelPathRecord *CPLevelFile::FindPath(const std::string &name) const {
   for (const CPLevelPathRecord &path : paths)
     if (path.name == name)

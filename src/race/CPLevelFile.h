@@ -47,6 +47,9 @@ struct CPLevelFile {
   std::vector<std::string> MissingRecords() const;
 };
 
+// One path record at the reader's position, checked like the whole file's.
+bool ReadLevelPath(CPFileReader &file, CPLevelPathRecord &path);
+
 // The name with its trailing decimal digits removed (checkpoint12 -> checkpoint).
 std::string LevelBaseName(const std::string &name);
 // The model a scene record names: its base name, after the first comma for

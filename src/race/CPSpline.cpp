@@ -1,7 +1,7 @@
 #include "race/CPSpline.h"
 
 #include "core/CPFileReader.h"
-#include "core/CPLog.h"
+#include "race/CPLevelFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,30 +24,10 @@ void BezierSegment::ComputeLength() {
 CPSpline::CPSpline() : CPGameObject("spline") {}
 
 bool CPSpline::Read(CPFileReader &reader) {
-  const std::string name = reader.ReadString();
-  const bool closed = reader.ReadInt() != 0;
-  const std::int32_t count = reader.ReadInt();
-  constexpr std::size_t kSegmentBytes = 12 * 4;
-  if (count < 0 || static_cast<std::size_t>(count) > reader.Remaining() / kSegmentBytes) {
-    GetLog().Print(0, "%s: path \"%s\" claims %d segments, more than the file holds\n", reader.Path().c_str(),
-                   name.c_str(), count);
+  CPLevelPathRecord record;
+  if (!ReadLevelPath(reader, record))
     return false;
-  }
-  std::vector<BezierSegment> segments(static_cast<std::size_t>(count));
-  auto read = [&reader] {
-    CPVector3 v;
-    v.x = reader.ReadFloat();
-    v.y = reader.ReadFloat();
-    v.z = reader.ReadFloat();
-    return v;
-  };
-  for (BezierSegment &s : segments) {
-    s.p0 = read();
-    s.p3 = read();
-    s.p1 = read();
-    s.p2 = read();
-  }
-  SetSegments(name, closed, std::move(segments));
+  SetSegments(record.name, record.closed, std::move(record.segments));
   return true;
 }
 

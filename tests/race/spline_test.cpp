@@ -124,7 +124,7 @@ TEST_F(Spline, ReadsAPathRecordAndRefusesOneLongerThanItsFile) {
     EXPECT_FALSE(refused.Read(reader)) << bad;
     EXPECT_TRUE(refused.GetSegments().empty());
   }
-  EXPECT_NE(log.find("more than the file holds"), std::string::npos);
+  EXPECT_NE(log.find("larger than the file"), std::string::npos) << log;
   std::filesystem::remove_all(dir);
 }
 
