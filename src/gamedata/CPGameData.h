@@ -114,6 +114,7 @@ public:
   bool LoadMissionInfo(const std::string &fileName);
   const std::vector<CPMission> &Missions() const { return missions_; }
   const std::multimap<std::string, CPSourcePoint> &Sources() const { return sources_; }
+  void ClearSources() { sources_.clear(); }
   // Finds a level object's position by name; none until a level exists.
   using ObjectLookup = std::function<bool(const std::string &, float (&)[3])>;
   void SetLevelObjectLookup(ObjectLookup lookup) { objectLookup_ = std::move(lookup); }

@@ -14,10 +14,15 @@
 #include "race/CPAIFunctions.h"
 #include "race/CPCarFunctions.h"
 #include "race/CPGameObjectFunctions.h"
+#include "race/CPAIRoster.h"
 #include "race/CPLevelFunctions.h"
 #include "race/CPRacer.h"
+#include "race/CPPhysicData.h"
+#include "race/CPPhysicWorld.h"
+#include "race/CPRaceFunctions.h"
 #include "script/CPScriptManager.h"
 
+#include <cstring>
 #include <new>
 
 void StartEngine(std::FILE *logEcho) {
@@ -61,6 +66,28 @@ void StartEngine(std::FILE *logEcho) {
   RegisterCarFunctions();
   RegisterLevelFunctions();
   RegisterCameraFunctions();
+  RegisterRaceFunctions();
+  RegisterRaceDemoFunctions();
+  // Models load through the resource manager, their physics records become
+  // the race's physics data.
+  CPResourceManager::SetPhysicsFactory([](CPGameObject *object, const CPPhysicsHeader &header,
+                                          const std::vector<CPShapeRecord> &shapes) {
+    std::uint8_t record[CPPhysicData::kRecordSize];
+    std::memcpy(record, &header, sizeof record);
+    std::unique_ptr<CPPhysicData> data(CPPhysicData::FromHeader(record, object));
+    for (const CPShapeRecord &shape : shapes) {
+      std::memcpy(record, &shape, sizeof record);
+      data->AddShapeRecord(record);
+    }
+    return std::unique_ptr<CPPhysicDataBase>(std::move(data));
+  });
+  CPRacer::SetObjectLoader([](const std::string &name, int kind) -> CPGameObject * {
+    CPResourceManager *resources = CPResourceManager::Instance();
+    return resources ? resources->LoadObject(name, kind) : nullptr;
+  });
+  // The drivers and the physics live across levels; StartLevel puts them to work.
+  (void)new (std::nothrow) CPAIRoster;
+  (void)new (std::nothrow) CPPhysicWorld;
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())

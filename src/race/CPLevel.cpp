@@ -6,6 +6,7 @@
 #include "race/CPSpline.h"
 #include "world/CPGameObject.h"
 #include "world/CPLevelBranch.h"
+#include "world/CPObjUpdater.h"
 #include "world/CPPhysicDataBase.h"
 #include "world/CPRayQuery.h"
 
@@ -56,6 +57,11 @@ void CPLevel::ReleaseContent() {
   enemySources.clear();
   spawnPoints.clear();
   racerNames.clear();
+  shownCheckpoint = nullptr;
+  ghost_.reset();
+  roadPhysics_.reset();
+  finishOrder.clear();
+  nodeRing.clear();
 }
 
 void CPLevel::AddObject(CPGameObject *object) {

@@ -3,10 +3,12 @@
 #include "core/CPManagedObject.h"
 #include "core/CPSmartPointer.h"
 #include "platform/gfx/PGfxTypes.h"
+#include "gamedata/CPGameData.h"
 #include "race/CPCamera.h"
 #include "race/CPLevelFlare.h"
 #include "world/CPMath.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 class CPGameObject;
 class CPLevelBranch;
+class CPObjUpdater;
 class CPRacer;
 class CPSpline;
 struct CPPathNode;
@@ -78,8 +81,39 @@ public:
   bool LoadLevel(const std::string &name, bool singleMode, bool timeMode);
   // Puts the AI roster and the physics world to work and tells the menu.
   void StartLevel();
-  // Takes the roster and the physics world off work and releases the content.
+  // Takes the roster, the physics world and the updater off work and
+  // releases the content.
   void StopLevel();
+
+  // One frame of the race of dt seconds: outcome, checkpoint timer, clocks,
+  // laps and places, the player's and the racers' updates, camera, boost
+  // pads, checkpoints, ghost. The updater runs it with the kernel's frame.
+  void Update();
+  void UpdateRace(float dt);
+  // The node ring, the start node and every racer's node, from the centre
+  // path; the lap counters back to 0.
+  void SetupRace();
+  // The racer update's part of the race: timers, destruction, drift and the
+  // direction hint for the player, then the racer hooks.
+  void UpdateRacer(CPRacer &racer, float dt);
+
+  // Work of the race's other parts run inside the level's frame. Frame hooks
+  // run once a frame after the racers' updates (shots in flight); racer hooks
+  // in every racer's update (pickups, firing). They live for the process.
+  using FrameHook = std::function<void(CPLevel &, float dt)>;
+  using RacerHook = std::function<void(CPLevel &, CPRacer &, float dt)>;
+  static void AddFrameHook(FrameHook hook);
+  static void AddRacerHook(RacerHook hook);
+
+  // The ring index of the node nearest to the point in the xy plane; -1 with
+  // an empty ring.
+  int NearestRingNode(const CPVector3 &at) const;
+  // A step of d nodes corrected for the ring's seam.
+  int WrapSteps(int d) const;
+  CPObjUpdater *GetUpdater() const { return updater_.get(); }
+  CPGameObject *GetGhost() const { return ghost_.get(); }
+  // The index of the racer in the racer list; -1 when it is not there.
+  int RacerIndex(const CPRacer *racer) const;
 
   struct Checkpoint {
     CPGameObject *object = nullptr; // null when its model did not load
@@ -91,6 +125,7 @@ public:
     CPQuaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
   };
   static constexpr int kModelResourceKind = 20;
+  static constexpr int kRoadResourceKind = 19;
 
   int levelNumber = 0;
   float levelTime = 0.0f;
@@ -120,10 +155,50 @@ public:
   float playerSpeed = 0.0f; // the player's car, stored each frame
   float width = 0.0f, depth = 0.0f;
 
+  // The race rules' state, reset by StartLevel.
+  static constexpr int kPlayerSlot = 10;
+  static constexpr int kTrackedRacers = 5;
+  int placeSlots[3] = {-1, -1, -1};
+  bool raceOver = false;
+  int placeToFinish = 0;
+  int currentCheckpoint = -1, previousCheckpoint = -1;
+  int checkpointsPassed = 0;
+  float checkpointTime = 0.0f;
+  bool levelFailedSent = false;
+  float raceClock = 0.0f, sampleClock = 0.0f;
+  std::vector<CPGhostSample> ghostSamples;
+  int ghostCursor = 0;
+  float boostCooldown = 0.0f;
+  std::vector<const CPPathNode *> nodeRing;
+  int startNode = 0;
+  int playerNode = -1, playerLapProgress = 0;
+  int racerNodes[kTrackedRacers] = {-1, -1, -1, -1, -1};
+  int racerLapProgress[kTrackedRacers] = {};
+  bool raceStarted = false;
+  bool trafficActive = true;
+  float fixedRemainder = 0.0f;
+  // The number of transports the load made driver slots for.
+  int transports = 0;
+  // The shown numbered gate (ShowCheckPoint); null when none is shown.
+  CPGameObject *shownCheckpoint = nullptr;
+  // Every racer that completed its rounds, the player included, in order.
+  std::vector<CPRacer *> finishOrder;
+
 private:
   // The level light, the renderer's level defaults and the level's sky.
   void SetUpRenderer();
   void ReleaseContent();
+  // Gives AI driver slot `index` the three paths.
+  void GiveLanes(std::size_t index);
+  void DecideOutcome();
+  void CountLaps();
+  void PassCheckpoints();
+  void SampleGhost();
+  void ReplayGhost();
+  void BoostPads(float dt);
+  void FollowPlayer(float dt);
+  void Finish(CPRacer *racer);
+  void TakePlaceSlot(int who);
   void DetachRacers();
   bool LevelRayTest(CPRayQuery &query, bool withPlayer);
 
@@ -136,4 +211,7 @@ private:
   std::vector<CPGameObject *> gateObjects_;
   std::unique_ptr<CPLevelFlare> lensFlare_;
   CPVector3 flarePoint_{0.0f};
+  std::unique_ptr<CPObjUpdater> updater_;
+  std::unique_ptr<CPGameObject> ghost_;
+  std::unique_ptr<CPGameObject> roadPhysics_;
 };

@@ -1,6 +1,7 @@
 #include "race/CPLevelFunctions.h"
 
 #include "race/CPLevel.h"
+#include "race/CPRaceState.h"
 #include "script/CPScriptArgs.h"
 #include "script/CPScriptTables.h"
 
@@ -47,6 +48,11 @@ int GetLevelSize(lua_State *L) {
   return 2;
 }
 
+int SetLevelTransportCount(lua_State *L) {
+  CPRaceState::Get().transports = IntArg(L, 1);
+  return 0;
+}
+
 } // namespace
 
 void RegisterLevelFunctions() {
@@ -57,5 +63,6 @@ void RegisterLevelFunctions() {
                                {"StopLevel", StopLevel},
                                {"DeleteLevel", DeleteLevel},
                                {"GetLevelSize", GetLevelSize},
+                               {"SetLevelTransportCount", SetLevelTransportCount},
                            });
 }

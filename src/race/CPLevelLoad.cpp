@@ -10,9 +10,12 @@
 #include "race/CPAIRoster.h"
 #include "race/CPLevelFile.h"
 #include "race/CPPhysicWorld.h"
+#include "race/CPRaceState.h"
 #include "race/CPRacer.h"
 #include "race/CPSpline.h"
 #include "script/CPScriptManager.h"
+#include "core/CPSettings.h"
+#include "world/CPObjUpdater.h"
 #include "world/CPGameObject.h"
 
 #include <cstdio>
@@ -104,11 +107,18 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   levelNumber = LevelNumber(name, levelNumber);
   width = depth = 3000.0f;
   SetUpRenderer();
+  CPRaceState &state = CPRaceState::Get();
+  transports = std::max(0, state.transports);
   if (CPAIRoster *roster = CPAIRoster::Instance()) {
     roster->Clear();
-    roster->SetExtraSlotsActive(false);
-    roster->Create(0);
+    roster->Create(transports);
+    roster->SetExtraSlotsActive(transports > 0);
   }
+  ghost_.reset();
+  if (timeMode && levelNumber >= 1 && levelNumber <= CPGameData::kLevelRecords)
+    if (const CPGameData *data = CPGameData::Instance())
+      if (const std::string &car = data->levelRecords[static_cast<std::size_t>(levelNumber - 1)].carName; !car.empty())
+        ghost_.reset(CPRacer::LoadObject(car + "_.rdf", kModelResourceKind));
 
   camera = new CPCamera;
   camera->targetDistance = 7.0f;
@@ -188,8 +198,19 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   BuildTree(sceneObjects);
   loadedCarName = playerCarName;
 
-  const std::string enemyModel = singleMode ? playerCarName : EnemyModel(name);
+  // The road's collision geometry: never drawn, fixed at the origin.
   CPPhysicWorld *world = CPPhysicWorld::Instance();
+  roadPhysics_.reset(CPRacer::LoadObject("road_phys" + std::to_string(levelNumber) + ".rdf", kRoadResourceKind));
+  if (roadPhysics_) {
+    roadPhysics_->SetVisible(false);
+    roadPhysics_->SetPosition(CPVector3(0.0f));
+    roadPhysics_->SetRotation(cpm::QuaternionIdentity());
+    roadPhysics_->UpdateTransform();
+    if (world)
+      world->AddStatic(roadPhysics_.get());
+  }
+
+  const std::string enemyModel = singleMode ? playerCarName : EnemyModel(name);
   for (std::size_t i = 0; i < spawnPoints.size(); ++i) {
     const std::string racerName = enemyModel + std::to_string(i + 1);
     racerNames.push_back(racerName);
@@ -197,24 +218,28 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
     if (world && racer->GetPhysicData())
       world->AddCar(racer, true, true);
     AddRacer(racer);
-    if (CPAIRoster *roster = CPAIRoster::Instance(); roster && i < roster->GetDriverCount()) {
-      const int slot = static_cast<int>(i);
-      roster->SetPath(slot, 0, GetCentrePath(), GetCentrePath()->GetFirstNode());
-      roster->SetPath(slot, 2, GetLeftPath(), GetLeftPath()->GetFirstNode());
-      roster->SetPath(slot, 1, GetRightPath(), GetRightPath()->GetFirstNode());
-    }
+    GiveLanes(i);
   }
 
-  CPRacer *player = MakeRacer(playerCarName, playerCarName + ".rdf", playerStart);
-  player->type |= CPRacer::kPlayer;
+  // In rolling mode the player's car is an enemy's model, driven like one.
+  const bool rolling = g_rolling != 0;
+  CPRacer *player = MakeRacer(playerCarName, playerCarName + (rolling ? "_enemy.rdf" : ".rdf"), playerStart);
+  player->type = state.playerType | CPRacer::kPlayer;
   if (world && player->GetPhysicData())
     world->AddCar(player, true, true);
   SetPlayer(player);
+  if (rolling) {
+    racerNames.push_back(playerCarName);
+    AddRacer(player);
+    GiveLanes(racers_.size() - 1);
+  }
   camera->heading = CPCamera::CarHeading(player->GetRotation());
 
   startLine = leftPole - rightPole;
   startMidpoint = (leftPole + rightPole) * 0.5f;
   firstNode = GetCentrePath()->GetFirstNode();
+  state.CurrentRoundTime() = 0.0f;
+  state.currentRound = 1;
   return true;
 }
 
@@ -235,7 +260,36 @@ void CPLevel::SetUpRenderer() {
   render->LoadSky(levelNumber);
 }
 
+void CPLevel::GiveLanes(std::size_t index) {
+  CPAIRoster *roster = CPAIRoster::Instance();
+  if (!roster || index >= roster->GetDriverCount())
+    return;
+  const int slot = static_cast<int>(index);
+  roster->SetPath(slot, 0, GetCentrePath(), GetCentrePath()->GetFirstNode());
+  roster->SetPath(slot, 2, GetLeftPath(), GetLeftPath()->GetFirstNode());
+  roster->SetPath(slot, 1, GetRightPath(), GetRightPath()->GetFirstNode());
+}
+
 void CPLevel::StartLevel() {
+  placeSlots[0] = placeSlots[1] = placeSlots[2] = -1;
+  raceOver = finished = false;
+  currentCheckpoint = previousCheckpoint = -1;
+  checkpointsPassed = 0;
+  checkpointTime = 0.0f;
+  levelFailedSent = false;
+  raceStarted = false;
+  trafficActive = true;
+  fixedRemainder = 0.0f;
+  raceClock = sampleClock = 0.0f;
+  ghostSamples.clear();
+  ghostCursor = 0;
+  boostCooldown = 0.0f;
+  finishOrder.clear();
+  for (CPRacer *racer : racers_)
+    if (IsLive(racer))
+      racer->lapEnds.clear(), racer->finishPlace = 0;
+  if (CPRacer *player = GetPlayer())
+    player->lapEnds.clear(), player->finishPlace = 0;
   levelTime = 600.0f;
   if (CPKernel *kernel = CPKernel::Instance()) {
     for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
@@ -245,6 +299,12 @@ void CPLevel::StartLevel() {
       if (!kernel->ContinueTask(task) && !kernel->Contains(task))
         kernel->AddTask(task);
     }
+    if (!updater_) {
+      updater_ = std::make_unique<CPObjUpdater>(this, &CPLevel::Update);
+      updater_->SetPriority(500);
+    }
+    if (!kernel->Contains(updater_.get()))
+      kernel->AddTask(updater_.get());
   }
   if (CPScriptManager *scripts = CPScriptManager::Instance()) {
     char money[32];
@@ -253,6 +313,8 @@ void CPLevel::StartLevel() {
     scripts->PostToScript("gamemenu", "set_money", money);
     scripts->PostToScript("gamemenu", "init_game_interface", "");
   }
+  CPRaceState::Get().CurrentRoundTime() = 0.0f;
+  SetupRace();
 }
 
 void CPLevel::StopLevel() {
@@ -261,6 +323,12 @@ void CPLevel::StopLevel() {
                              static_cast<CPTaskBase *>(CPPhysicWorld::Instance())})
       if (task)
         kernel->SuspendTask(task);
+  if (updater_)
+    updater_->Kill();
+  updater_.reset();
+  raceStarted = false;
+  CPRaceState::Get().levelStarted = false;
+  nodeRing.clear();
   if (CPAIRoster *roster = CPAIRoster::Instance())
     roster->Clear();
   DetachRacers();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // A racer of the race: the game object of a car with the racer state the
 // race rules, bonuses, weapons and the car read and write.
@@ -61,6 +62,18 @@ public:
   float overheat = 0.0f;
   // Set while a damage message is to be shown.
   bool damageMessage = false;
+  // The race's record of the racer: kills made by its shots (weapons count
+  // them), the race clock at the end of each lap it completed, and the place
+  // it finished in (1-based, 0 while it races).
+  int kills = 0;
+  std::vector<float> lapEnds;
+  int finishPlace = 0;
+  // Counts down in the racer update.
+  float timeBonus = 0.0f;
+  // Set when the damage reaches 100; the time since then.
+  bool dead = false;
+  float deadTime = 0.0f;
+  float driftTime = 0.0f;
 
 private:
   std::unique_ptr<CPGameObject> shadow_;

@@ -69,7 +69,7 @@ protected:
     // resource manager cannot give.
     CPRacer::SetObjectLoader([this](const std::string &name, int kind) -> CPGameObject * {
       loaded.push_back(name);
-      EXPECT_EQ(kind, CPLevel::kModelResourceKind);
+      EXPECT_EQ(kind, name.rfind("road_phys", 0) == 0 ? CPLevel::kRoadResourceKind : CPLevel::kModelResourceKind);
       return name == "ghost.rdf" ? nullptr : new CPGameObject(name);
     });
     L = luaL_newstate();
