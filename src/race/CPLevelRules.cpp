@@ -189,6 +189,7 @@ void CPLevel::UpdateRace(float dt) {
   if (timeMode)
     SampleGhost();
   ReplayGhost();
+  UpdateLensFlare();
 
   for (const FrameHook &hook : FrameHooks())
     hook(*this, dt);
