@@ -35,16 +35,21 @@ local function levelOf(params)
   return params
 end
 
-local level, menus
-while SetNextCommand(globalObject) do
-  local command = GetCurrentCommand(globalObject)
-  if command == "start_race" then
-    level = levelOf(GetCurrentParams(globalObject))
-  elseif command == "menus" then
-    menus = true
+-- The level of the newest "start_race" waiting, and whether "menus" came.
+local function commands()
+  local level, menus
+  while SetNextCommand(globalObject) do
+    local command = GetCurrentCommand(globalObject)
+    if command == "start_race" then
+      level = levelOf(GetCurrentParams(globalObject))
+    elseif command == "menus" then
+      menus = true
+    end
   end
+  return level, menus
 end
 
+local level, menus = commands()
 if not menus then
   race(level or "demo")
   return
@@ -52,17 +57,12 @@ end
 
 while true do
   while not level do
-    while SetNextCommand(globalObject) do
-      if GetCurrentCommand(globalObject) == "start_race" then
-        level = levelOf(GetCurrentParams(globalObject))
-      end
-    end
-    if not level then Update() end
+    Update()
+    level = commands()
   end
   if race(level) then
     SaveGame()
   end
   level = nil
   SendCommandByCategory("interface", "race_over", "")
-  Update()
 end

@@ -30,6 +30,17 @@ protected:
     return {};
   }
 
+  struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string text;
+  };
+  static Geometry WindowGeometry(const std::string &window) {
+    Geometry g;
+    g.text = Capture("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(g.text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
+    return g;
+  }
+
   GameFolder folder;
   fs::path input = folder.root / "input.txt";
   fs::path log = folder.root / "log.txt";
@@ -44,9 +55,7 @@ TEST_F(GameWindowTest, StartGameOpensTheGameWhichDrawsAndQuits) {
 
   std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
-  int x = 0, y = 0, w = 0, h = 0;
-  std::string geo = Capture("xdotool getwindowgeometry --shell " + window);
-  std::sscanf(geo.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
+  const auto [x, y, w, h, geo] = WindowGeometry(window);
   // The settings' default screen size.
   EXPECT_EQ(w, 640) << geo;
   EXPECT_EQ(h, 480) << geo;
@@ -98,9 +107,7 @@ TEST_F(GameWindowTest, ARaceShowsTheLevelAndEscapeEndsIt) {
                                   wrapper.string());
   std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
-  int x = 0, y = 0, w = 0, h = 0;
-  std::string geo = Capture("xdotool getwindowgeometry --shell " + window);
-  std::sscanf(geo.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
+  const auto [x, y, w, h, geo] = WindowGeometry(window);
   ASSERT_GT(w, 0) << geo;
 
   // Beyond the plain sky colour of the window's corner: the level's objects.
