@@ -16,8 +16,9 @@ constexpr float kPi = 3.14159265f;
 // The sky is drawn with the camera's projection pushed out this far, so
 // clouds beyond the world's far plane still show.
 constexpr float kSkyFar = 100000.0f;
-// The dome reaches a little below the horizon so no gap shows under it.
-constexpr float kBelowHorizon = -0.25f;
+// The dome closes below the horizon in the horizon's colour, so no edge
+// shows where the world has no ground.
+constexpr float kBelowHorizon = -1.0f;
 
 CPMatrix FromGfx(const PGfxMatrix &m) {
   CPMatrix out;
