@@ -109,6 +109,8 @@ public:
     shape.F(12) = options_.mass;
     root.shapes.push_back(shape);
     root.physics.SetFloat(12, options_.mass);
+    if (options_.rigid)
+      root.physics.value[1] = 1;
   }
 
 private:

@@ -16,6 +16,9 @@ struct CPImportOptions {
   // value as its f12 and the physics header's float 12.
   float mass = 0.0f;
   bool boxShape = false;
+  // Physics nodes: the body is rigid (header word 1 = 1), as a car's is;
+  // otherwise animated, as level geometry is.
+  bool rigid = false;
   // The effect every section starts with.
   std::string effect = "simple.fx";
 };

@@ -1,7 +1,7 @@
 // vbmesh: model import into the game's mesh files, and mesh files as text.
 //
 //   vbmesh import SOURCE MESH [--rdf FILE] [--scale S] [--no-boxes]
-//                 [--box-shape] [--mass M] [--effect NAME]
+//                 [--box-shape] [--mass M] [--rigid] [--effect NAME]
 //   vbmesh dump MESH [--anim] [--vertices]
 #include "core/CPFileReader.h"
 #include "core/CPFileWriter.h"
@@ -19,7 +19,7 @@ namespace {
 
 int Usage() {
   std::fputs("usage: vbmesh import SOURCE MESH [--rdf FILE] [--scale S] [--no-boxes] [--box-shape] [--mass M]"
-             " [--effect NAME]\n       vbmesh dump MESH [--anim] [--vertices]\n",
+             " [--rigid] [--effect NAME]\n       vbmesh dump MESH [--anim] [--vertices]\n",
              stderr);
   return 2;
 }
@@ -53,6 +53,8 @@ int Import(const std::vector<std::string> &args) {
       options.collisionBoxes = false;
     else if (a == "--box-shape")
       options.boxShape = true;
+    else if (a == "--rigid")
+      options.rigid = true;
     else
       return Usage();
   }

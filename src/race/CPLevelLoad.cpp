@@ -9,6 +9,7 @@
 #include "gamedata/CPGameData.h"
 #include "race/CPAIRoster.h"
 #include "race/CPLevelFile.h"
+#include "race/CPPhysicData.h"
 #include "race/CPPhysicWorld.h"
 #include "race/CPRaceState.h"
 #include "race/CPRacer.h"
@@ -67,6 +68,11 @@ CPRacer *MakeRacer(const std::string &name, const std::string &model, const CPLe
   auto *racer = new CPRacer;
   if (CPGameObject *tree = CPRacer::LoadObject(model, CPLevel::kModelResourceKind)) {
     racer->CopyFrom(tree);
+    if (std::unique_ptr<CPPhysicDataBase> physics = tree->TakePhysicData()) {
+      if (auto *data = dynamic_cast<CPPhysicData *>(physics.get()))
+        data->SetOwner(racer);
+      racer->SetPhysicData(std::move(physics));
+    }
     delete tree;
   }
   racer->SetName(name);

@@ -530,3 +530,5 @@ bool CPGameObject::LoadDescription() {
   description_ = std::move(document);
   return true;
 }
+
+std::unique_ptr<CPPhysicDataBase> CPGameObject::TakePhysicData() { return std::move(physics_); }

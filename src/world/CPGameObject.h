@@ -146,6 +146,8 @@ public:
   void SetVisual(CPVisual *visual);
   CPPhysicDataBase *GetPhysicData() const { return physics_.get(); }
   void SetPhysicData(std::unique_ptr<CPPhysicDataBase> data);
+  // Hands the physics data over (a copy of the object does not carry it).
+  std::unique_ptr<CPPhysicDataBase> TakePhysicData();
   CPCarBase *GetCar() const { return car_.get(); }
   void SetCar(std::unique_ptr<CPCarBase> car);
   CPEnemyControllerBase *GetEnemyController() const { return enemy_.get(); }

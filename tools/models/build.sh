@@ -28,3 +28,17 @@ convert -size 32x32 xc:'#a0703a' -fill '#6a4420' -draw 'rectangle 0,0 31,2' -dra
   -draw 'line 0,0 31,31' -draw 'line 31,0 0,31' "$textures/crate.png"
 convert -size 32x32 xc:'#30d050' -fill '#c0ffc0' -draw 'rectangle 8,8 23,23' "$textures/pickup.png"
 convert -size 32x32 xc:'#707478' "$textures/lamp.png"
+
+# The race's cars: the car as a rigid body light enough for the car model's
+# springs, under every name a level asks for on the sample circuit (the
+# player's "zil_130_", driven by an AI driver as "zil_130__enemy", and the
+# enemies "1_enemy" ... "9_enemy" of a level without a racer model).
+python3 car_gltf.py car.gltf
+"$vbmesh" import car.gltf "$meshes/racer.p3d" --rdf racer.rdf.tmp --box-shape --mass 16 --rigid
+for car in zil_130_ zil_130__enemy 1_enemy 2_enemy 3_enemy 4_enemy 5_enemy 6_enemy 7_enemy 8_enemy 9_enemy; do
+  cp racer.rdf.tmp "$meshes/$car.rdf"
+done
+rm racer.rdf.tmp
+# The circuit's ground for the physics, and its checkpoint gates.
+"$vbmesh" import ground.obj "$meshes/road_phys0.p3d" --rdf "$meshes/road_phys0.rdf" --box-shape
+"$vbmesh" import checkpoint.obj "$meshes/checkpoint.msh" --rdf "$meshes/checkpoint.rdf" --no-boxes
