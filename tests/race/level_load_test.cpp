@@ -1,4 +1,4 @@
-#include "CPLevelSource.h"
+#include "LevelWriter.h"
 
 #include "core/CPFileWriter.h"
 #include "core/CPLog.h"
@@ -83,14 +83,7 @@ protected:
     GetLog().SetListener(nullptr);
   }
 
-  void WriteLevel(const std::string &name, const std::string &source) {
-    CPLevelFile level;
-    std::string error;
-    ASSERT_TRUE(ParseLevelSource(source, name, level, error)) << error;
-    CPFileWriter out("Data\\Levels\\" + name + ".lvl", false);
-    level.Write(out);
-    ASSERT_EQ(out.Save(), 0);
-  }
+  void WriteLevel(const std::string &name, const std::string &source) { WriteLevelSource(name, source); }
   void WriteBytes(const std::string &name, const std::string &bytes) {
     TempDir::Write(dir.Path() / "Data" / "Levels" / (name + ".lvl"), bytes);
   }

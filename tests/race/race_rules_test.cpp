@@ -1,4 +1,4 @@
-#include "CPLevelSource.h"
+#include "LevelWriter.h"
 
 #include "core/CPFileWriter.h"
 #include "gamedata/CPGameData.h"
@@ -73,14 +73,7 @@ protected:
     CPRaceState::Get().Reset();
   }
 
-  void WriteLevel(const std::string &name, const std::string &source) {
-    CPLevelFile level;
-    std::string error;
-    ASSERT_TRUE(ParseLevelSource(source, name, level, error)) << error;
-    CPFileWriter out("Data\\Levels\\" + name + ".lvl", false);
-    level.Write(out);
-    ASSERT_EQ(out.Save(), 0);
-  }
+  void WriteLevel(const std::string &name, const std::string &source) { WriteLevelSource(name, source); }
 
   // The recorders, then the level script running `setup` once.
   void Start(const std::string &setup) {
