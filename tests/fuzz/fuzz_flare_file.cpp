@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   const auto records = ReadFlareRecords(image.data(), image.size(), width, height);
   std::size_t lines = 1;
   for (std::uint8_t b : image)
-    lines += b == '\n';
+    lines += b == '\n' || b == '\0'; // the text reader ends a line at either
   if (records.size() > lines)
     __builtin_trap();
   for (const CPFlareRecord &r : records)
