@@ -53,7 +53,6 @@ Race &TheRace() {
     StartEngine();
     g_screenWidth = 1024;
     g_screenHeight = 768;
-    EnsureRaceWorld();
     r.host = std::make_unique<CPHost>();
     CPHostOptions options;
     options.gfxBackend = "gl";

@@ -10,9 +10,7 @@
 #include "launcher/CPStartup.h"
 #include "platform/audio/PAudioDevice.h"
 #include "platform/input/PInput.h"
-#include "race/CPAIRoster.h"
 #include "race/CPLevel.h"
-#include "race/CPPhysicWorld.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNSoundManager.h"
 
@@ -30,12 +28,6 @@ bool Running(const CPKernel &kernel, const CPLuaScript *script) {
 
 } // namespace
 
-void EnsureRaceWorld() {
-  if (!CPPhysicWorld::Instance())
-    (void)new CPPhysicWorld;
-  if (!CPAIRoster::Instance())
-    (void)new CPAIRoster;
-}
 
 bool ParseGameOptions(const std::vector<std::string> &args, GameOptions &options, std::string &why) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -102,7 +94,6 @@ int GameMain(const GameOptions &options) {
   if (!CPInputManager::Instance())
     (void)new CPInputManager;
   LoadGameControls();
-  EnsureRaceWorld();
 
   CPHost host;
   CPHostOptions hostOptions;

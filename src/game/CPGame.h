@@ -27,10 +27,6 @@ constexpr const char *kMenuScript = "mainmenu";
 // ("escape").
 constexpr const char *kRaceCategory = "game";
 
-// The race's physics world and AI roster, when the start-up made none; they
-// live as long as the game and a level puts them to work when it starts.
-void EnsureRaceWorld();
-
 // Loads Actions.cfg; when the game folder has none, writes the default
 // bindings there first (said in the log). False when no bindings could be
 // loaded at all.

@@ -1,5 +1,6 @@
 #include "game/CPPlayerControls.h"
 
+#include "core/CPSettings.h"
 #include "gamedata/CPInputManager.h"
 #include "platform/input/PInput.h"
 #include "race/CPCar.h"
@@ -83,7 +84,8 @@ void CPPlayerControls::Update() {
     return;
   const PInput *input = PInput::Instance();
   last_ = ReadDriveControls(CPInputManager::Instance(), input ? &input->State() : nullptr);
-  if (player->locked || race_script::Level()->finished)
+  // In rolling mode an AI driver has the player's car.
+  if (player->locked || race_script::Level()->finished || g_rolling)
     return;
   ApplyDriveControls(*car, last_, brakeHeld_, !player->slowed);
 }

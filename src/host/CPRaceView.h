@@ -5,9 +5,8 @@
 #include <string>
 
 // The live level as the player sees it, once a frame after the race's own
-// update: the game camera chasing the player's car into the renderer's world
-// camera slot, the scene tree and the racers handed to the render list, and
-// AI drivers that nothing has given a racer yet put on their enemies.
+// update and the scripts: the game camera in the renderer's world camera slot,
+// the scene tree and the racers handed to the render list.
 class CPRaceView : public CPTaskBase {
 public:
   // After the scripts: what they delete in a pass is never drawn.

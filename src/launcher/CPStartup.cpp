@@ -45,11 +45,7 @@ void StartEngine(std::FILE *logEcho) {
   (void)new (std::nothrow) CPMaterialManager;
   (void)new (std::nothrow) CPResourceManager;
   RegisterResourceFunctions();
-  // Levels build their objects, racers and shadows through these two.
-  CPRacer::SetObjectLoader([](const std::string &name, int kind) -> CPGameObject * {
-    CPResourceManager *resources = CPResourceManager::Instance();
-    return resources ? resources->LoadObject(name, kind) : nullptr;
-  });
+  // Racers' shadows take their materials from the material manager.
   CPRacer::SetMaterialSource(
       [](int type, const std::string &effect, const std::string &texture) -> CPManagedObject * {
         CPMaterialManager *materials = CPMaterialManager::Instance();
