@@ -6,6 +6,7 @@
 #include "core/CPStringUtils.h"
 #include "core/CPTextFile.h"
 #include "core/CPTokenizer.h"
+#include "platform/audio/PAudioDevice.h"
 #include "script/CPScriptHooks.h"
 
 #include <algorithm>
@@ -136,6 +137,12 @@ void CNSoundManager::SetSoundDistances(CNSound *sound, float minimum, float maxi
   p.minDistance = minimum;
   p.maxDistance = maximum;
   sound->Set3DParams(p);
+}
+
+void CNSoundManager::SetListener(const PAudioVector &position, const PAudioVector &velocity,
+                                 const PAudioVector &front, const PAudioVector &top) {
+  if (PAudioDevice *device = bank_.GetDevice())
+    device->SetListener(position, velocity, front, top);
 }
 
 void CNSoundManager::SetSoundVolume(float volume) {

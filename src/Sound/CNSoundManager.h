@@ -68,6 +68,11 @@ public:
   void SetSoundPosition(CNSound *sound, const PAudioVector &position, const PAudioVector &velocity);
   void SetSoundDistances(CNSound *sound, float minimum, float maximum);
 
+  // Where 3-D sounds are heard from: the camera's eye, its motion, the
+  // direction it looks and its up, in world coordinates.
+  void SetListener(const PAudioVector &position, const PAudioVector &velocity, const PAudioVector &front,
+                   const PAudioVector &top);
+
   void SetSoundVolume(float volume);
   void SetMusicVolume(float volume);
 

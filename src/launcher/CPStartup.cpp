@@ -4,6 +4,7 @@
 #include "Render/CPAnimation.h"
 #include "Render/CPMaterialManager.h"
 #include "Render/CPResourceManager.h"
+#include "Render/PAVIPlayer.h"
 #include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
@@ -20,6 +21,7 @@
 #include "race/CPPhysicData.h"
 #include "race/CPPhysicWorld.h"
 #include "race/CPRaceFunctions.h"
+#include "race/CPObjectSounds.h"
 #include "script/CPScriptManager.h"
 
 #include <cstring>
@@ -54,6 +56,12 @@ void StartEngine(std::FILE *logEcho) {
   // The host hands the sound manager its output device later.
   (void)new (std::nothrow) CNSoundManager;
   (void)new (std::nothrow) PMusic;
+  // Moves positioned sounds with their game objects once there are any.
+  (void)new (std::nothrow) CPObjectSounds;
+  // One player for each of the textures "video" and "video1".
+  (void)new (std::nothrow) PAVIPlayer;
+  (void)new (std::nothrow) PAVIPlayer1;
+  RegisterVideoFunctions();
   (void)new (std::nothrow) CPAnimationManager;
   (void)new (std::nothrow) CPGameData;
   // The race's families, in the order scripts expect them.

@@ -1,5 +1,6 @@
 #include "race/CPCamera.h"
 
+#include "Sound/CNSoundManager.h"
 #include "core/CPSettings.h"
 
 #include <algorithm>
@@ -42,6 +43,12 @@ void CPCamera::Place(const CPVector3 &eye, const CPVector3 &target, const CPVect
     camera->SetTarget(target);
     camera->SetUp(up);
     camera->Update();
+  }
+  // 3-D sounds are heard from the eye of the game camera.
+  if (CNSoundManager *sounds = CNSoundManager::Instance()) {
+    const CPVector3 front = target - eye;
+    if (glm::dot(front, front) > 1e-12f)
+      sounds->SetListener({eye.x, eye.y, eye.z}, {}, {front.x, front.y, front.z}, {up.x, up.y, up.z});
   }
 }
 

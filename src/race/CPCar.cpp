@@ -57,7 +57,10 @@ CPVector3 Unit(const CPVector3 &v) {
 
 CPCar::CPCar(CPGameObject *model, bool isPlayer) : model_(model), isPlayer_(isPlayer) {}
 
-CPCar::~CPCar() { Detach(); }
+CPCar::~CPCar() {
+  Detach();
+  ReleaseSounds();
+}
 
 void CPCar::ReadDescription(const tinyxml2::XMLDocument &doc, bool sendToScript) {
   const tinyxml2::XMLElement *root = doc.RootElement();
@@ -214,6 +217,8 @@ void CPCar::Nitro(float amount) {
     return;
   }
   burn_ = nitro <= 0.0f ? 0.0f : amount;
+  if (burn_ == 0.0f)
+    StopNitroSound();
 }
 
 void CPCar::Step(PRigidBody &body, float dt) {
@@ -237,6 +242,8 @@ void CPCar::Step(PRigidBody &body, float dt) {
   const CPVector3 a = q * CPVector3(0, 1, 0);
   force += -0.5f * glm::dot(v, a) * a;
   force += forward_ * (80.0f * forwardDrive * burn_ * dt);
+  if (burn_ > 0.0f)
+    PlayNitroSound();
 
   // The inertia values damp the turning: pitch and roll, and yaw.
   const CPVector3 up = q * CPVector3(0, 0, 1);
@@ -332,6 +339,7 @@ void CPCar::UpdateFrame(float frameTime, bool levelStarted) {
     if (i < 2)
       visual->SetRotation(cpm::QuaternionRotationAxis(CPVector3(0, 0, 1), -theta));
   }
+  UpdateSounds(frameTime);
 }
 
 float *CPCar::TuningField(int index) {

@@ -11,6 +11,7 @@ namespace tinyxml2 {
 class XMLDocument;
 }
 
+class CNSound;
 class CPGameObject;
 class CPPhysicData;
 class PRigidBody;
@@ -65,6 +66,18 @@ public:
   // Once per game update: nitro use while the race runs.
   void UpdateFrame(float frameTime, bool levelStarted);
 
+  // The player's car sounds: engine and tyre squeal looped, nitro once, all
+  // following the car's model. Without a sound device the car is silent.
+  void LoadSounds();
+  void ReleaseSounds();
+  // The engine's own volume (the camera scales the sound volume by mode).
+  void SetSoundVolume(float volume);
+  CNSound *GetEngineSound() const { return engineSound_; }
+  CNSound *GetSquealSound() const { return squealSound_; }
+  CNSound *GetNitroSound() const { return nitroSound_; }
+  // The engine's frequency scale: follows the speed, 1 at creation.
+  float GetEnginePitch() const { return enginePitch_; }
+
   // Respawn: a falling or overturned car is put back on the road at the
   // nearest node of the path, facing along it, clear of the other cars.
   bool NeedsRespawn() const;
@@ -117,6 +130,9 @@ public:
   float nitro = 100.0f;
 
 private:
+  void UpdateSounds(float frameTime);
+  void PlayNitroSound();
+  void StopNitroSound();
   void ShowPair(const char *shown, const char *hidden);
   void SetChildVisible(const char *name, bool visible);
 
@@ -134,4 +150,8 @@ private:
   float respawnTimer_ = 0.0f;
   // This step's steered direction and the body's forward axis, both level.
   CPVector3 steered_{0.0f}, forward_{0.0f};
+  CNSound *engineSound_ = nullptr;
+  CNSound *squealSound_ = nullptr;
+  CNSound *nitroSound_ = nullptr;
+  float enginePitch_ = 1.0f;
 };

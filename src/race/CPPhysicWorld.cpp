@@ -114,6 +114,8 @@ CPCar *CPPhysicWorld::CreateCar(CPGameObject *racer, bool isPlayer) {
     raw->Setup(data->GetRigidBody());
   else
     raw->Setup(nullptr);
+  if (isPlayer)
+    raw->LoadSounds();
   return raw;
 }
 

@@ -1,3 +1,4 @@
+#include "ScriptState.h"
 #include "SoundFixture.h"
 
 #include "script/CPLuaScript.h"
@@ -7,29 +8,17 @@
 
 namespace {
 
-class SoundFunctionsTest : public SoundFixture {
+// The state opens after the fixture, so the sound family is in its tables.
+class SoundFunctionsTest : public SoundFixture, public ScriptState {
 public:
+  using ScriptState::Run;
   SoundFunctionsTest() {
     WriteSound("beep.wav", WaveBytes(1, 16, kRate, kRate, Sine(0.5, 440)));
     WriteSound("special.txt", "beep = beep.wav,2d\nping = beep.wav,3d\n");
     TempDir::Write(dir.Path() / "Data" / "Music" / "tone.wav",
                    WaveBytes(2, 16, kRate, kRate, Sine(0.5, 441)));
     manager->SetDevice(device.get());
-    L = CPLuaScript::OpenScriptState(ScriptTables());
   }
-  ~SoundFunctionsTest() override { lua_close(L); }
-
-  // Runs a chunk; an error's message, or "" on success.
-  std::string Run(const std::string &code) {
-    if (luaL_dostring(L, code.c_str()) != 0) {
-      std::string e = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return e;
-    }
-    return "";
-  }
-
-  lua_State *L = nullptr;
 };
 
 TEST_F(SoundFunctionsTest, TheFamilyIsRegisteredInItsTables) {

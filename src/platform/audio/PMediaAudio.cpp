@@ -1,6 +1,7 @@
 #include "platform/audio/PMediaAudio.h"
 
 #include "core/CPLog.h"
+#include "platform/audio/PMediaInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,40 +19,13 @@ namespace {
 
 class MediaAudio : public PAudioDecoder {
 public:
-  ~MediaAudio() override {
-    swr_free(&resampler_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
-    avformat_close_input(&format_);
-  }
+  ~MediaAudio() override { swr_free(&resampler_); }
 
   bool Open(const std::string &path, int frequency, std::string &error) {
     frequency_ = frequency;
-    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
-      error = "cannot be opened";
+    if (!input_.Open(path, AVMEDIA_TYPE_AUDIO, error))
       return false;
-    }
-    if (avformat_find_stream_info(format_, nullptr) < 0) {
-      error = "has no readable streams";
-      return false;
-    }
-    const AVCodec *decoder = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (stream_ < 0 || !decoder) {
-      error = "has no sound";
-      return false;
-    }
-    codec_ = avcodec_alloc_context3(decoder);
-    if (!codec_ ||
-        avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar) < 0 ||
-        avcodec_open2(codec_, decoder, nullptr) < 0) {
-      error = "sound cannot be decoded";
-      return false;
-    }
-    frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
-    if (!frame_ || !packet_ || !MakeResampler()) {
+    if (!MakeResampler()) {
       error = "sound cannot be converted";
       return false;
     }
@@ -82,13 +56,10 @@ public:
   }
 
   bool Rewind() override {
-    if (av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(format_, -1, INT64_MIN, 0, 0, 0) < 0)
+    if (!input_.Rewind())
       return false;
-    avcodec_flush_buffers(codec_);
     pending_.clear();
     pendingFrame_ = 0;
-    draining_ = false;
     finished_ = false;
     return MakeResampler();
   }
@@ -96,16 +67,17 @@ public:
 private:
   bool MakeResampler() {
     swr_free(&resampler_);
+    const AVCodecContext *codec = input_.Codec();
     AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout in;
-    if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec_->ch_layout.nb_channels <= 0)
-      av_channel_layout_default(&in, std::max(1, codec_->ch_layout.nb_channels));
-    else if (av_channel_layout_copy(&in, &codec_->ch_layout) < 0)
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0)
+      av_channel_layout_default(&in, std::max(1, codec->ch_layout.nb_channels));
+    else if (av_channel_layout_copy(&in, &codec->ch_layout) < 0)
       return false;
-    int rc = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, frequency_, &in,
-                                 codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    int rc = swr_alloc_set_opts2(&resampler_, &out, AV_SAMPLE_FMT_S16, frequency_, &in, codec->sample_fmt,
+                                 codec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
-    return rc >= 0 && codec_->sample_rate > 0 && swr_init(resampler_) >= 0;
+    return rc >= 0 && codec->sample_rate > 0 && swr_init(resampler_) >= 0;
   }
 
   void Convert(const std::uint8_t **data, int samples) {
@@ -124,53 +96,28 @@ private:
     while (pending_.empty()) {
       if (finished_)
         return false;
-      int rc = avcodec_receive_frame(codec_, frame_);
-      if (rc == 0) {
-        Convert(const_cast<const std::uint8_t **>(frame_->extended_data), frame_->nb_samples);
-        av_frame_unref(frame_);
+      if (input_.Next()) {
+        AVFrame *frame = input_.Frame();
+        Convert(const_cast<const std::uint8_t **>(frame->extended_data), frame->nb_samples);
         continue;
       }
-      if (rc == AVERROR_EOF) {
-        Convert(nullptr, 0);
-        finished_ = true;
-        continue;
-      }
-      if (draining_) {
-        finished_ = true;
-        continue;
-      }
-      // The decoder wants input.
-      int read = av_read_frame(format_, packet_);
-      if (read < 0) {
-        avcodec_send_packet(codec_, nullptr);
-        draining_ = true;
-        continue;
-      }
-      if (packet_->stream_index == stream_)
-        avcodec_send_packet(codec_, packet_); // a damaged packet is skipped
-      av_packet_unref(packet_);
+      Convert(nullptr, 0); // what the resampler still holds
+      finished_ = true;
     }
     return true;
   }
 
   int frequency_ = 44100;
-  AVFormatContext *format_ = nullptr;
-  AVCodecContext *codec_ = nullptr;
+  PMediaInput input_;
   SwrContext *resampler_ = nullptr;
-  AVFrame *frame_ = nullptr;
-  AVPacket *packet_ = nullptr;
-  int stream_ = -1;
   std::vector<std::int16_t> pending_;
   std::size_t pendingFrame_ = 0;
-  bool draining_ = false;
   bool finished_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<PAudioDecoder> OpenMediaAudio(const std::string &path, int frequency) {
-  // Damaged files are reported once, through our log, not per packet.
-  av_log_set_level(AV_LOG_QUIET);
   auto decoder = std::make_unique<MediaAudio>();
   std::string error;
   if (!decoder->Open(path, frequency, error)) {
