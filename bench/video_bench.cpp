@@ -1,5 +1,6 @@
 // A 640 x 480 AVI of 30 frames played through the video player into its
 // texture (decode, convert, copy) against decoding the same frames alone.
+// CPU time of the whole process: the decoder works on threads of its own.
 #include "BenchRatio.h"
 
 #include "Render/CPMaterialManager.h"
@@ -108,13 +109,14 @@ void BM_PlayIntoTexture(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayIntoTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlayIntoTexture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 
 int main(int argc, char **argv) {
   return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter &r) {
-    r.PrintRatio("BM_PlayIntoTexture", "BM_DecodeAlone", "640 x 480 video into its texture against decoding alone");
+    r.PrintRatio("BM_PlayIntoTexture/process_time", "BM_DecodeAlone/process_time",
+                 "640 x 480 video into its texture against decoding alone");
   });
 }
