@@ -10,6 +10,10 @@
 
 class PRender;
 
+// Materials from this type on draw in screen pixels over the frame, in the
+// order their objects were submitted: interfaces, their texts and cursors.
+constexpr int kScreenMaterialType = 200;
+
 // An effect with a texture block and a material type: what a batch is drawn
 // with.
 class CPMaterial : public CPManagedObject {

@@ -85,6 +85,12 @@ void CPRenderList::Add(CPGameObject *object) {
     CPMaterial *material = visual->GetRenderMaterial();
     if (!material)
       return;
+    if (material->GetType() >= kScreenMaterialType) {
+      if (visual->GetVertexCount() > 0 && visual->GetIndexCount() > 0)
+        screen_.push_back(visual);
+      ++objects_;
+      break;
+    }
     std::unique_ptr<CPIVBlock> &block = blocks_[material];
     if (!block)
       block = std::make_unique<CPIVBlock>(material, &buffers_);
@@ -124,6 +130,7 @@ void CPRenderList::Clear() {
     }
   }
   order_.clear();
+  screen_.clear();
   objects_ = 0;
 }
 

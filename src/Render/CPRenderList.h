@@ -68,11 +68,15 @@ public:
   CPBatchBuffers &Buffers() { return buffers_; }
 
   std::int32_t ObjectCount() const { return objects_; }
+  // Visuals with screen materials, in the order they came; not batched by
+  // material, so each screen keeps its texts above its own windows.
+  const std::vector<CPRenderVisual *> &ScreenVisuals() const { return screen_; }
 
 private:
   CPBatchBuffers buffers_;
   std::map<const CPMaterial *, std::unique_ptr<CPIVBlock>> blocks_;
   std::vector<CPIVBlock *> order_;
+  std::vector<CPRenderVisual *> screen_;
   bool passOnly_ = false;
   std::int32_t objects_ = 0;
 };

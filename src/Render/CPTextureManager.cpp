@@ -47,6 +47,9 @@ CPTextureManager::~CPTextureManager() {
 
 CPTexture *CPTextureManager::FindTexture(const std::string &name) const { return textures_.Find(name); }
 
+// A texture the name stood for stays owned: blocks may still hold it.
+void CPTextureManager::AddTexture(const std::string &name, CPTexture *texture) { textures_.Adopt(name, texture); }
+
 CPTexture *CPTextureManager::GetTexture(const std::string &name) { return textures_.Get(name, "error.tga"); }
 
 CPTextureBlock *CPTextureManager::GetTextureBlock(const std::vector<std::string> &names) {

@@ -28,6 +28,8 @@ public:
   CPTextureBlock *GetTextureBlock(const std::vector<std::string> &names);
 
   CPTexture *FindTexture(const std::string &name) const;
+  // Takes a texture made in memory (a glyph atlas) under that name.
+  void AddTexture(const std::string &name, CPTexture *texture);
   std::size_t TextureCount() const { return textures_.Size(); }
   std::size_t BlockCount() const { return blocks_.size(); }
 

@@ -182,6 +182,7 @@ private:
   void AimBlurGrid(float c);
   void DrawScreenQuad(const CPScreenVertex *strip, PGfxTexture *texture);
   void DrawPostEffects();
+  void DrawScreens(float time);
   void SetWorldStates();
   void DrawDebugLines();
   PGfxTexture *LoadScreenTexture(const char *path, std::unique_ptr<PGfxTexture> &texture);
@@ -225,6 +226,8 @@ private:
   std::unique_ptr<PGfxTexture> loadingBar_;
   std::uint32_t fogColor_ = 0;
   std::unique_ptr<CPBaseCamera> screenCamera_;
+  std::vector<CPMeshVertex> screenVertices_;
+  std::vector<std::uint16_t> screenIndices_;
   CPQuadTreeNode *sceneTree_ = nullptr;
 };
 

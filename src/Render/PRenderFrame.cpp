@@ -11,6 +11,8 @@
 #include "platform/gfx/PGfxDevice.h"
 #include "world/CPGameObject.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cstring>
 
@@ -187,11 +189,58 @@ void PRender::DrawPostEffects() {
     d.SetRenderState(PGfxRenderState::FogEnable, true);
 }
 
+// Screens go over the world in the order they were submitted, each visual one
+// draw, through the screen camera.
+void PRender::DrawScreens(float time) {
+  if (!renderList_ || renderList_->ScreenVisuals().empty())
+    return;
+  PGfxDevice &d = *device_;
+  FrameParameters frame;
+  const CPCameraSlot *slot = GetCameraSlot(kScreenCameraSlot);
+  const CPBaseCamera *screen = slot ? slot->camera.Get() : nullptr;
+  if (screen && CPManagedObject::IsLive(screen))
+    frame.viewProjection = cpm::Multiply(screen->view, screen->projection);
+  else
+    frame.viewProjection = glm::orthoLH_ZO(0.0f, static_cast<float>(g_screenWidth),
+                                           static_cast<float>(g_screenHeight), 0.0f, 0.0f, 1.0f);
+  frame.time = time;
+  const CPMatrix identity(1.0f);
+  d.SetTransform(PGfxTransform::World, PGfxMatrix());
+  d.SetFVF(kPGfxFvfMesh);
+  for (CPRenderVisual *visual : renderList_->ScreenVisuals()) {
+    const std::uint32_t vc = visual->GetVertexCount(), ic = visual->GetIndexCount();
+    if (vc == 0 || ic < 3 || vc > 65536)
+      continue;
+    screenVertices_.resize(vc);
+    screenIndices_.resize(ic);
+    visual->FillBuffers(screenVertices_.data(), screenIndices_.data(), 0);
+    WithMaterial(visual->GetRenderMaterial(), frame, identity, [&](PGfxEffect &) {
+      d.DrawIndexedPrimitiveUP(PGfxPrimitive::TriangleList, 0, vc, ic / 3, screenIndices_.data(),
+                               screenVertices_.data(), sizeof(CPMeshVertex));
+    });
+  }
+}
+
 bool PRender::RenderFrame(int cameraSlot, float time) {
   const CPCameraSlot *slot = GetCameraSlot(cameraSlot);
   CPBaseCamera *camera = slot ? slot->camera.Get() : nullptr;
-  if (!device_ || !camera || !CPManagedObject::IsLive(camera))
+  if (!device_)
     return false;
+  if (!camera || !CPManagedObject::IsLive(camera)) {
+    // Menus before any level: only the screens, on black.
+    if (!renderList_ || renderList_->ScreenVisuals().empty())
+      return false;
+    PGfxDevice &d = *device_;
+    d.Clear(kPGfxClearTarget | kPGfxClearZBuffer, 0xFF000000u, 1.0f, 0);
+    d.BeginScene();
+    SetWorldStates();
+    DrawScreens(time);
+    renderList_->Clear();
+    DrawPostEffects();
+    d.EndScene();
+    d.Present();
+    return true;
+  }
   PGfxDevice &d = *device_;
   auto *perspective = dynamic_cast<CPPerspectiveCamera *>(camera);
   if (perspective)
@@ -294,11 +343,13 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
         });
         d.SetTransform(PGfxTransform::World, PGfxMatrix());
       }
-    renderList_->Clear();
   }
 
   DrawDebugLines();
   ClearDebugLines();
+  DrawScreens(time);
+  if (renderList_)
+    renderList_->Clear();
   DrawPostEffects();
   d.EndScene();
   d.Present();
