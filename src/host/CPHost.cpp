@@ -11,6 +11,7 @@
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
 #include "gamedata/CPInputManager.h"
+#include "interface/CPInterfaceInput.h"
 #include "platform/gfx/PGfxDevice.h"
 #include "platform/input/PInput.h"
 #include "platform/input/PWindow.h"
@@ -126,6 +127,7 @@ bool CPHost::Open(const CPHostOptions &options, std::string &why) {
 }
 
 void CPHost::Deliver(const PInputEvent &event) {
+  DeliverInterfaceInput(event);
   switch (event.type) {
   case PInputEvent::KeyDown:
   case PInputEvent::KeyUp:

@@ -12,6 +12,8 @@
 #include "Sound/CNSoundManager.h"
 #include "Sound/PMusic.h"
 #include "gamedata/CPGameData.h"
+#include "interface/CPFontManager.h"
+#include "interface/CPInterfaceFunctions.h"
 #include "race/CPAIFunctions.h"
 #include "race/CPCarFunctions.h"
 #include "race/CPGameObjectFunctions.h"
@@ -92,6 +94,10 @@ void StartEngine(std::FILE *logEcho) {
   // The drivers and the physics live across levels; StartLevel puts them to work.
   (void)new (std::nothrow) CPAIRoster;
   (void)new (std::nothrow) CPPhysicWorld;
+  // Interfaces rasterise their fonts when a label first needs them.
+  if (auto *fonts = new (std::nothrow) CPFontManager)
+    fonts->LoadFontList();
+  RegisterInterfaceFunctions();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())
