@@ -2,11 +2,10 @@
 
 #include "Render/CPMaterialManager.h"
 #include "Render/PRender.h"
-#include "core/CPFileReader.h"
 #include "core/CPLog.h"
 #include "core/CPPath.h"
 #include "core/CPStringUtils.h"
-#include "core/CPTextReader.h"
+#include "core/CPTextFile.h"
 #include "core/CPTokenizer.h"
 #include "platform/gfx/PGfxDevice.h"
 
@@ -197,32 +196,27 @@ std::string CPFontManager::FindFace(const std::string &face) {
 }
 
 bool CPFontManager::LoadFontList(const std::string &path) {
-  CPFileReader file(path, false);
-  if (FAILED(file.Load())) {
-    GetLog().Print(1, "Fonts: cannot read %s\n", path.c_str());
+  // A game without labels needs no font list; a label asking is logged.
+  CPTextFile file(path);
+  if (!file.Load())
     return false;
-  }
-  CPTextReader reader(file.Data(), file.Size());
   std::string line;
-  while (reader.ReadLine(line)) {
-    if (!reader.IsValueLine())
-      continue;
+  while (file.ReadValueLine(line)) {
+    std::vector<std::string> f;
     CPTokenizer tokens(line, ",", true);
-    std::string name, face, size, colour;
-    tokens.NextToken(name);
-    tokens.NextToken(face);
-    tokens.NextToken(size);
-    tokens.NextToken(colour);
+    for (std::string t; f.size() < 4 && tokens.NextToken(t);)
+      f.push_back(t);
+    f.resize(4);
     CPFontDescription d;
-    d.face = face;
-    d.pixelSize = size.empty() || !IsInteger(size) || size.size() > 4 ? 0 : std::atoi(size.c_str());
-    if (name.empty() || !IsPlainFileName(face) || d.pixelSize <= 0 || d.pixelSize > kMaxPixelSize ||
-        (!colour.empty() && !ParseColour(colour, d.colour))) {
-      GetLog().Print(1, "Fonts %s, line %zu: \"%s\" is not a font (name, face file, size, colour)\n", path.c_str(),
-                     reader.LineCount(), line.c_str());
+    d.face = f[1];
+    d.pixelSize = f[2].empty() || !IsInteger(f[2]) || f[2].size() > 4 ? 0 : std::atoi(f[2].c_str());
+    if (f[0].empty() || !IsPlainFileName(d.face) || d.pixelSize <= 0 || d.pixelSize > kMaxPixelSize ||
+        (!f[3].empty() && !ParseColour(f[3], d.colour))) {
+      GetLog().Print(1, "Fonts %s: \"%s\" is not a font (name, face file, size, colour)\n", path.c_str(),
+                     line.c_str());
       continue;
     }
-    Describe(name, d);
+    Describe(f[0], d);
   }
   return true;
 }

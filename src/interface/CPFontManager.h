@@ -69,7 +69,7 @@ public:
   static CPFontManager *Instance() { return instance_; }
 
   // Reads the descriptions; lines that cannot be used are logged and
-  // skipped. False when the file cannot be read.
+  // skipped. False, quietly, when the file cannot be read.
   bool LoadFontList(const std::string &path = kFontList);
   void Describe(const std::string &name, const CPFontDescription &description);
   // The font of that name; an unknown name, or a face that does not load,

@@ -113,6 +113,13 @@ void CPInterface::Load(const std::string &name, int materialTypeOffset) {
 }
 
 void CPInterface::Clear() {
+  // Labels and cursors of an earlier load stay children, never seen again.
+  for (auto &[name, text] : texts_)
+    if (text.object)
+      text.object->SetVisible(false);
+  for (auto &[name, cursor] : cursors_)
+    if (cursor)
+      cursor->SetVisible(false);
   hovered_.Reset();
   cursor_.Reset();
   cursors_.clear();
@@ -220,36 +227,31 @@ void CPInterface::ReadElements(CPTextReader &reader, const std::string &texture,
       drawList_.push_back(button.get());
       buttonList_.push_back(button.get());
       allElements_.push_back(std::move(button));
-    } else if (keyword == "textedit") {
+    } else if (keyword == "textedit" || keyword == "text") {
+      // Edit box: x, y, font, maxlength, anchor, initial. Text: font, x, y,
+      // key, anchor.
+      const bool edit = keyword == "textedit";
       std::string name;
       std::vector<std::string> p;
       bool read = false;
       SplitLine(reader, name, p, read);
       if (!read)
-        GetLog().Print(1, "Interface %s: the file ends inside an edit box\n", name_.c_str());
-      float x = Number(Param(p, 0)) + 0.5f, y = Number(Param(p, 1)) + 0.5f;
+        GetLog().Print(1, "Interface %s: the file ends inside %s\n", name_.c_str(), edit ? "an edit box" : "a text");
+      const std::size_t at = edit ? 0 : 1;
+      float x = Number(Param(p, at)) + 0.5f, y = Number(Param(p, at + 1)) + 0.5f;
       if (p.size() > 4)
         ApplyAnchor(p[4], screen, x, y);
-      const std::string &font = Param(p, 2);
-      CPGameObject *object = NewTextObject();
-      editBoxes_[name] = std::make_unique<CPEditBox>(object, font, x, y, std::atoi(Param(p, 3).c_str()),
-                                                     p.size() > 5 ? p[5] : std::string());
-      TextElement &text = texts_[name];
-      text = TextElement{object, font, x, y, std::string()};
-    } else if (keyword == "text") {
-      std::string name;
-      std::vector<std::string> p;
-      bool read = false;
-      SplitLine(reader, name, p, read);
-      if (!read)
-        GetLog().Print(1, "Interface %s: the file ends inside a text\n", name_.c_str());
-      float x = Number(Param(p, 1)) + 0.5f, y = Number(Param(p, 2)) + 0.5f;
-      if (p.size() > 4)
-        ApplyAnchor(p[4], screen, x, y);
+      const std::string &font = Param(p, edit ? 2 : 0);
       CPGameObject *object = NewTextObject();
       TextElement &text = texts_[name];
-      text = TextElement{object, Param(p, 0), x, y, GameString(Param(p, 3))};
-      BuildText(object, x, y, text.font, text.text);
+      if (edit) {
+        text = TextElement{object, font, x, y, std::string()};
+        editBoxes_[name] = std::make_unique<CPEditBox>(object, font, x, y, std::atoi(Param(p, 3).c_str()),
+                                                       p.size() > 5 ? p[5] : std::string());
+      } else {
+        text = TextElement{object, font, x, y, GameString(Param(p, 3))};
+        BuildText(object, x, y, font, text.text);
+      }
     } else if (!keyword.empty()) {
       GetLog().Print(1, "Interface %s: \"%s\" is no element; skipped\n", name_.c_str(), keyword.c_str());
     }

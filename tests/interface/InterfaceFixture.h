@@ -26,6 +26,9 @@ public:
     fs::create_directories(dir.Path() / "Data" / "Textures");
     for (const char *t : {"menu.png", "error.tga"})
       fs::copy(game / "Data" / "Textures" / t, dir.Path() / "Data" / "Textures" / t);
+    // The screen's own script and a bystander record what they are told.
+    WriteScript("testmenu", kCommandRecorder);
+    WriteScript("watcher", kCommandRecorder);
     RegisterInterfaceFunctions();
     data->LoadStrings("Data\\strings.txt");
     fonts->LoadFontList();

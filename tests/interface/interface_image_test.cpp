@@ -32,7 +32,7 @@ protected:
     CPInterface *i = CPInterface::Create(screen, 0);
     for (const auto &[name, text] : texts)
       EXPECT_TRUE(i->SetText(name, text)) << name;
-    for (const char *under : {"back", "panel"})
+    for (const char *under : {"backdrop", "panel"})
       i->LockButton(under);
     i->SilentActivate(CPInterface::kTaskPriority);
     CPInterface::DispatchMouseMove(mouseX, mouseY);

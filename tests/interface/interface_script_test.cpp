@@ -1,6 +1,9 @@
 #include "InterfaceFixture.h"
 
 #include "Render/CPRenderObject.h"
+#include "core/CPShutdown.h"
+#include "race/CPCamera.h"
+#include "race/CPLevel.h"
 
 #include <set>
 
@@ -75,6 +78,18 @@ TEST_F(InterfaceScript, FunctionsWithoutAHandleOrWithUnknownNames) {
   EXPECT_FLOAT_EQ(title->GetLocalVertices()[0].x, 5.0f);
 }
 
+TEST_F(InterfaceScript, TextsStayWhileTheApplicationShutsDown) {
+  WriteScript("t", "h = CreateInterface('test', 0)\nSetText(h, 'title', 'Gone')\nSetTextString(h, 'title', 'menu_options')\n");
+  WriteList("t t_system\n");
+  Open();
+  ASSERT_TRUE(StartScript("t"));
+  ShuttingDown = true;
+  Frames(1);
+  ShuttingDown = false;
+  ASSERT_FALSE(Script("t")->HasFailed()) << Script("t")->GetLastError();
+  EXPECT_EQ(CPInterface::All().front()->FindText("title")->text, "Start Race");
+}
+
 TEST_F(InterfaceScript, SetCursorNeedsAName) {
   WriteScript("t", "local h = CreateInterface('test', 0)\nSetCursor(h)\nreached = 1\n");
   WriteList("t t_system\n");
@@ -114,6 +129,40 @@ TEST_F(InterfaceScript, CrossInterfaceRayWithoutALevelMissesEverything) {
   ASSERT_FALSE(Script("t")->HasFailed()) << Script("t")->GetLastError();
   EXPECT_EQ(Text("t", "hit"), "false");
   EXPECT_EQ(Number("t", "x"), 0);
+}
+
+TEST_F(InterfaceScript, CrossInterfaceRayCastsAlongTheViewAxisAtTheCentre) {
+  CPLevel level;
+  CPCamera camera;
+  level.camera = &camera;
+  CPPerspectiveCamera *view = camera.GetMainCamera();
+  view->SetFov(1.0f);
+  view->SetEye(CPVector3(3, -10, 10));
+  view->SetTarget(CPVector3(3, 0, 0));
+  auto *box = new CPGameObject("box");
+  box->AddCollisionBox(CPBoundingBox(CPVector3(0, 0, 0), CPVector3(1, 1, 1)));
+  box->SetPosition(3, 0, 0);
+  box->UpdateTransform();
+  level.AddObject(box);
+  WriteScript("t", R"LUA(
+    local hit, object, x, y, z = CrossInterfaceRay(0.5, 0.5)
+    hitText, objectText, px, py, pz = tostring(hit), PointerToString(object), x, y, z
+    hit, object = CrossInterfaceRay(0.0, 0.0)
+    cornerText = tostring(hit)
+  )LUA");
+  WriteList("t t_system\n");
+  Open();
+  ASSERT_TRUE(StartScript("t"));
+  Frames(1);
+  ASSERT_FALSE(Script("t")->HasFailed()) << Script("t")->GetLastError();
+  EXPECT_EQ(Text("t", "hitText"), "true");
+  EXPECT_EQ(Text("t", "objectText"), std::to_string(reinterpret_cast<std::intptr_t>(box)));
+  EXPECT_NEAR(Number("t", "px"), 3.0, 1e-3);
+  EXPECT_NEAR(Number("t", "py"), 0.0, 1e-3);
+  EXPECT_EQ(Number("t", "pz"), 0.0);
+  EXPECT_EQ(Text("t", "cornerText"), "false");
+  level.camera = nullptr;
+  CPPerspectiveCamera::SetCurrent(nullptr);
 }
 
 } // namespace

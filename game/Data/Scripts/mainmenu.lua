@@ -19,7 +19,7 @@ local running = true
 
 -- Backgrounds are drawn but never hovered, so the buttons on them are.
 for _, h in pairs(screens) do
-  LockButton(h, "back")
+  LockButton(h, "backdrop")
   LockButton(h, "panel")
 end
 
@@ -148,6 +148,8 @@ local function key(code, name)
   elseif code == 1 and current ~= "main" then show("main") end
 end
 
+-- A game folder may come without its bindings loaded.
+if (GetActionNames() or 0) == 0 then LoadActions("Actions.cfg") end
 show("main")
 while running do
   while SetNextCommand(globalObject) do
