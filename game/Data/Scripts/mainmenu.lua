@@ -6,7 +6,7 @@ local screens = {
   shop = CreateInterface("shop", 0),
 }
 -- The actions of Actions.cfg, in its order.
-local actions = { "accelerate", "brake", "left", "right" }
+local actions = { "accelerate", "reverse", "left", "right" }
 local kinds = {
   weapon = { names = GetWeaponNames, info = GetWeaponInfo, slot = 1 },
   armor = { names = GetArmorNames, info = GetArmorInfo, slot = 8 },
