@@ -189,8 +189,8 @@ void PRender::DrawPostEffects() {
     d.SetRenderState(PGfxRenderState::FogEnable, true);
 }
 
-// Screens go over the world in the order they were submitted, each visual one
-// draw, through the screen camera.
+// Screens go over the world in the order they were submitted, through the
+// screen camera.
 void PRender::DrawScreens(float time) {
   if (!renderList_ || renderList_->ScreenVisuals().empty())
     return;
@@ -207,18 +207,35 @@ void PRender::DrawScreens(float time) {
   const CPMatrix identity(1.0f);
   d.SetTransform(PGfxTransform::World, PGfxMatrix());
   d.SetFVF(kPGfxFvfMesh);
-  for (CPRenderVisual *visual : renderList_->ScreenVisuals()) {
+  // Neighbours of one material (the labels of one font) go in one draw.
+  const std::vector<CPRenderVisual *> &visuals = renderList_->ScreenVisuals();
+  std::uint32_t vertices = 0, indices = 0;
+  CPMaterial *material = nullptr;
+  auto flush = [&] {
+    if (indices >= 3)
+      WithMaterial(material, frame, identity, [&](PGfxEffect &) {
+        d.DrawIndexedPrimitiveUP(PGfxPrimitive::TriangleList, 0, vertices, indices / 3, screenIndices_.data(),
+                                 screenVertices_.data(), sizeof(CPMeshVertex));
+      });
+    vertices = indices = 0;
+  };
+  for (CPRenderVisual *visual : visuals) {
     const std::uint32_t vc = visual->GetVertexCount(), ic = visual->GetIndexCount();
     if (vc == 0 || ic < 3 || vc > 65536)
       continue;
-    screenVertices_.resize(vc);
-    screenIndices_.resize(ic);
-    visual->FillBuffers(screenVertices_.data(), screenIndices_.data(), 0);
-    WithMaterial(visual->GetRenderMaterial(), frame, identity, [&](PGfxEffect &) {
-      d.DrawIndexedPrimitiveUP(PGfxPrimitive::TriangleList, 0, vc, ic / 3, screenIndices_.data(),
-                               screenVertices_.data(), sizeof(CPMeshVertex));
-    });
+    if (visual->GetRenderMaterial() != material || vertices + vc > 65536) {
+      flush();
+      material = visual->GetRenderMaterial();
+    }
+    if (screenVertices_.size() < vertices + vc)
+      screenVertices_.resize(vertices + vc);
+    if (screenIndices_.size() < indices + ic)
+      screenIndices_.resize(indices + ic);
+    visual->FillBuffers(screenVertices_.data() + vertices, screenIndices_.data() + indices, static_cast<int>(vertices));
+    vertices += vc;
+    indices += ic;
   }
+  flush();
 }
 
 bool PRender::RenderFrame(int cameraSlot, float time) {
