@@ -106,10 +106,15 @@ local function step(v, by)
 end
 
 local function press(button)
+  if not current then return end
   print("mainmenu: " .. current .. " " .. button)
   if current == "main" then
     if button == "options" or button == "shop" then show(button)
-    elseif button == "start" then SendCommandByCategory("system", "start_race", "")
+    elseif button == "start" then
+      -- The race script takes over; "race_over" brings the menu back.
+      DeactivateInterface(screens.main)
+      current = nil
+      SendCommandByCategory("system", "start_race", "")
     elseif button == "exit" then running = false end
   elseif current == "options" then
     if button == "sound_down" then SetSoundVolume(step(GetSoundVolume(), -0.1))
@@ -158,13 +163,14 @@ while running do
     if command == "button" then press(p[1])
     elseif command == "mouse_button_over" then hovered = p[1]
     elseif command == "mouse_button_out" and hovered == p[1] then hovered = nil
-    elseif command == "key_down" then key(tonumber(p[1]), p[2])
+    elseif command == "key_down" and current then key(tonumber(p[1]), p[2])
+    elseif command == "race_over" then show("main")
     elseif command == "release_all" or command == "close" then running = false end
   end
   if running then
-    UpdateInterface(screens[current])
+    if current then UpdateInterface(screens[current]) end
     Update()
   end
 end
-DeactivateInterface(screens[current])
+if current then DeactivateInterface(screens[current]) end
 print("mainmenu: closed")
