@@ -142,28 +142,39 @@ void CollectParts(CPGameObject *object, std::vector<CPGameObject *> &parts) {
 
 } // namespace
 
+const CPMatrix &CPRenderObject::DeformEntry::World() const {
+  static const CPMatrix identity(1.0f);
+  return part ? part->GetWorldTransform() : identity;
+}
+
 void CPRenderObject::BuildDeformationClusters() {
   deformable_ = true;
   clusters_.clear();
+  deformEntries_.clear();
+  // The body's own vertices are entered once, even when its owner is one of
+  // the parts.
+  auto enter = [&](CPRenderObject *object, CPGameObject *part) {
+    for (std::size_t i = 0; i < object->local_.size(); ++i) {
+      deformEntries_.push_back({object, static_cast<std::uint32_t>(i), part});
+      object->local_[i].diffuse = 0xFFFFFFFFu;
+    }
+  };
+  enter(this, owner_);
+  std::vector<CPGameObject *> parts;
+  if (owner_ && owner_->GetKind() == CPGameObject::kMesh && !IsWheel(owner_->GetName()))
+    parts.push_back(owner_);
+  if (owner_)
+    CollectParts(owner_, parts);
+  for (CPGameObject *part : parts)
+    if (auto *object = dynamic_cast<CPRenderObject *>(part->GetVisual()); object && object != this)
+      enter(object, part);
   struct Entry {
     CPVector3 local;
   };
   std::vector<Entry> entries;
-  auto enter = [&](CPRenderObject *object) {
-    for (CPMeshVertex &v : object->local_) {
-      entries.push_back({CPVector3(v.x, v.y, v.z)});
-      v.diffuse = 0xFFFFFFFFu;
-    }
-  };
-  enter(this);
-  if (owner_) {
-    std::vector<CPGameObject *> parts;
-    if (owner_->GetKind() == CPGameObject::kMesh && !IsWheel(owner_->GetName()))
-      parts.push_back(owner_);
-    CollectParts(owner_, parts);
-    for (CPGameObject *part : parts)
-      if (auto *object = dynamic_cast<CPRenderObject *>(part->GetVisual()); object && object != this)
-        enter(object);
+  for (const DeformEntry &e : deformEntries_) {
+    const CPMeshVertex &v = e.Local();
+    entries.push_back({CPVector3(v.x, v.y, v.z)});
   }
 
   std::vector<std::vector<int>> groups;

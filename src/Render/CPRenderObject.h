@@ -17,6 +17,15 @@ struct CPStaticMesh;
 // are written into the batch of its material.
 class CPRenderObject : public CPRenderVisual {
 public:
+  // A vertex of the body or of one of its parts, with the object whose world
+  // matrix places it.
+  struct DeformEntry {
+    CPRenderObject *object;
+    std::uint32_t vertex;
+    CPGameObject *part;
+    CPMeshVertex &Local() const { return object->local_[vertex]; }
+    const CPMatrix &World() const;
+  };
   // A group of vertices that sit together, for damage deformation.
   struct Cluster {
     std::vector<std::vector<int>> groups; // entry indices; the first entry leads
@@ -57,6 +66,7 @@ public:
   void BuildDeformationClusters();
   bool IsDeformable() const { return deformable_; }
   std::vector<Cluster> &Clusters() { return clusters_; }
+  const std::vector<DeformEntry> &DeformationEntries() const { return deformEntries_; }
 
 protected:
   void SetRenderMaterial(CPMaterial *material) override;
@@ -70,6 +80,7 @@ private:
   std::vector<CPMeshVertex> world_;
   CPSmartPointer<CPMaterial> material_;
   std::vector<Cluster> clusters_;
+  std::vector<DeformEntry> deformEntries_;
   bool deformable_ = false;
   bool static_ = false;
   std::string storeKey_;

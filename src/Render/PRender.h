@@ -183,6 +183,10 @@ private:
   void DrawScreenQuad(const CPScreenVertex *strip, PGfxTexture *texture);
   void DrawPostEffects();
   void DrawScreens(float time);
+  // Motion and radial blur: the world is drawn into a target texture, then
+  // blended with the earlier frames and smeared onto the back buffer.
+  PGfxTexture *BeginBlur();
+  void EndBlur(PGfxTexture &frame);
   void SetWorldStates();
   void DrawDebugLines();
   PGfxTexture *LoadScreenTexture(const char *path, std::unique_ptr<PGfxTexture> &texture);
@@ -213,6 +217,9 @@ private:
   std::vector<CPVector2> blurDirections_;
   std::int32_t gridColumns_ = 0, gridRows_ = 0;
   std::int32_t maxAnisotropy_ = 1;
+  std::unique_ptr<PGfxTexture> blurTargets_[2];
+  int blurCurrent_ = 0;
+  bool blurHistory_ = false;
   std::unique_ptr<CPRenderSky> sky_;
   static SkyFactory defaultSkyFactory_;
   SkyFactory skyFactory_ = defaultSkyFactory_;

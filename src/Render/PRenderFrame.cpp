@@ -1,6 +1,7 @@
 // The frame: the one place that draws the game world.
 #include "Render/CPEffectManager.h"
 #include "Render/CPMaterial.h"
+#include "Render/CPParticleEffectsManager.h"
 #include "Render/CPQuadTreeNode.h"
 #include "Render/CPRenderList.h"
 #include "Render/CPRenderObject.h"
@@ -133,6 +134,26 @@ void DrawOverlay(PGfxDevice &d, std::uint32_t color, float w, float h) {
 
 std::uint32_t Byte(float x) { return static_cast<std::uint32_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// Colour from the texture, opacity from the vertices, no wrapping at the edges.
+void SetCopyStates(PGfxDevice &d, const PGfxTexture *texture) {
+  PRender::SetScreenQuadStates(d);
+  d.SetRenderState(PGfxRenderState::SrcBlend, PGfxBlendSrcAlpha);
+  d.SetRenderState(PGfxRenderState::DestBlend, PGfxBlendInvSrcAlpha);
+  d.SetTexture(0, texture);
+  d.SetTextureStageState(0, PGfxStageState::ColorOp, PGfxTextureOpSelectArg1);
+  d.SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
+  d.SetTextureStageState(0, PGfxStageState::AlphaOp, PGfxTextureOpSelectArg1);
+  d.SetTextureStageState(0, PGfxStageState::AlphaArg1, PGfxTextureArgDiffuse);
+  d.SetSamplerState(0, PGfxSamplerState::AddressU, PGfxAddressClamp);
+  d.SetSamplerState(0, PGfxSamplerState::AddressV, PGfxAddressClamp);
+  d.SetSamplerState(0, PGfxSamplerState::MinFilter, PGfxFilterLinear);
+  d.SetSamplerState(0, PGfxSamplerState::MagFilter, PGfxFilterLinear);
+  d.SetSamplerState(0, PGfxSamplerState::MipFilter, PGfxFilterNone);
+}
+
+// Layers of the radial blur drawn over the sharp picture.
+constexpr int kRadialLayers = 4;
+
 } // namespace
 
 // The states every world draw starts from; effects change them per pass.
@@ -238,6 +259,87 @@ void PRender::DrawScreens(float time) {
   flush();
 }
 
+PGfxTexture *PRender::BeginBlur() {
+  const bool motion = motionBlurOn_ && motionBlur_ > 0.0f;
+  const bool radial = radialBlur_ != 0.0f && !blurGrid_.empty();
+  if (!motion)
+    blurHistory_ = false;
+  if (!motion && !radial)
+    return nullptr;
+  PGfxDevice &d = *device_;
+  for (auto &target : blurTargets_)
+    if (!target || target->Width() != d.BackBufferWidth() || target->Height() != d.BackBufferHeight()) {
+      target.reset();
+      blurHistory_ = false;
+      if (const HRESULT hr = d.CreateTexture(d.BackBufferWidth(), d.BackBufferHeight(), 1, kPGfxUsageRenderTarget,
+                                             PGfxFormat::A8R8G8B8, &target);
+          FAILED(hr)) {
+        DXERROR(hr);
+        return nullptr;
+      }
+    }
+  blurCurrent_ ^= 1;
+  PGfxTexture *frame = blurTargets_[blurCurrent_].get();
+  d.SetRenderTarget(frame);
+  return frame;
+}
+
+void PRender::EndBlur(PGfxTexture &frame) {
+  PGfxDevice &d = *device_;
+  const bool fogWasOn = d.State().Render(PGfxRenderState::FogEnable) != 0;
+  const float w = static_cast<float>(d.BackBufferWidth()), h = static_cast<float>(d.BackBufferHeight());
+  const bool motion = motionBlurOn_ && motionBlur_ > 0.0f;
+  if (motion && blurHistory_) {
+    // The new picture covers the earlier ones by 1 - amount, less while the
+    // blur alpha is lowered.
+    const float opacity = std::clamp((1.0f - motionBlur_) * static_cast<float>(blurAlpha_) / 255.0f, 0.05f, 1.0f);
+    SetCopyStates(d, blurTargets_[blurCurrent_ ^ 1].get());
+    DrawOverlay(d, Byte(1.0f - opacity) << 24 | 0xFFFFFFu, w, h);
+  }
+  blurHistory_ = motion;
+  PGfxTexture *shown = &frame;
+  if (radialBlur_ != 0.0f && !blurGrid_.empty()) {
+    // Smeared in the other target, which the history no longer needs, so the
+    // blending leaves the back buffer opaque.
+    shown = blurTargets_[blurCurrent_ ^ 1].get();
+    d.SetRenderTarget(shown);
+    SetCopyStates(d, &frame);
+    DrawOverlay(d, 0xFFFFFFFFu, w, h);
+    std::vector<std::uint16_t> indices;
+    const int columns = gridColumns_ + 1;
+    for (int r = 0; r < gridRows_; ++r)
+      for (int c = 0; c < gridColumns_; ++c) {
+        const auto i = static_cast<std::uint16_t>(c + r * columns);
+        const auto below = static_cast<std::uint16_t>(i + columns);
+        indices.insert(indices.end(), {i, static_cast<std::uint16_t>(i + 1), below, static_cast<std::uint16_t>(i + 1),
+                                       static_cast<std::uint16_t>(below + 1), below});
+      }
+    std::vector<CPScreenVertex> layer = blurGrid_;
+    // Each layer samples nearer the centre; equal weights for all of them.
+    for (int k = 1; k <= kRadialLayers; ++k) {
+      const float shift = radialBlur_ * static_cast<float>(k) / kRadialLayers;
+      const std::uint32_t alpha = Byte(1.0f / static_cast<float>(k + 1)) << 24;
+      for (std::size_t i = 0; i < layer.size(); ++i) {
+        layer[i].u = blurGrid_[i].u - blurDirections_[i].x * shift;
+        layer[i].v = blurGrid_[i].v - blurDirections_[i].y * shift;
+        layer[i].diffuse = alpha | 0xFFFFFFu;
+      }
+      d.DrawIndexedPrimitiveUP(PGfxPrimitive::TriangleList, 0, static_cast<std::uint32_t>(layer.size()),
+                               static_cast<std::uint32_t>(indices.size() / 3), indices.data(), layer.data(),
+                               sizeof(CPScreenVertex));
+    }
+  }
+  d.SetRenderTarget(nullptr);
+  SetCopyStates(d, shown);
+  DrawOverlay(d, 0xFFFFFFFFu, w, h);
+  d.SetTexture(0, nullptr);
+  d.SetSamplerState(0, PGfxSamplerState::AddressU, PGfxAddressWrap);
+  d.SetSamplerState(0, PGfxSamplerState::AddressV, PGfxAddressWrap);
+  SetSamplerStates();
+  if (fogWasOn)
+    d.SetRenderState(PGfxRenderState::FogEnable, true);
+}
+
 bool PRender::RenderFrame(int cameraSlot, float time) {
   const CPCameraSlot *slot = GetCameraSlot(cameraSlot);
   CPBaseCamera *camera = slot ? slot->camera.Get() : nullptr;
@@ -271,6 +373,7 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
     skyTime_ = time;
   }
 
+  PGfxTexture *blurFrame = BeginBlur();
   d.Clear(kPGfxClearTarget | kPGfxClearZBuffer, fogColor_, 1.0f, 0);
   d.BeginScene();
   SetWorldStates();
@@ -327,6 +430,8 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   }
 
   if (renderList_) {
+    if (CPParticleEffectsManager *particles = CPParticleEffectsManager::Instance())
+      particles->Draw(*renderList_, CPVector3(frame.viewInverse[0]), CPVector3(frame.viewInverse[1]));
     std::vector<CPBatchSegment> segments;
     renderList_->FillBatches(segments);
     CPBatchBuffers &buffers = renderList_->Buffers();
@@ -364,6 +469,8 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
 
   DrawDebugLines();
   ClearDebugLines();
+  if (blurFrame)
+    EndBlur(*blurFrame);
   DrawScreens(time);
   if (renderList_)
     renderList_->Clear();

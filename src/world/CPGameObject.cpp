@@ -169,6 +169,7 @@ void CPGameObject::SetPosition(float x, float y, float z) {
       o->SetPosition(x, y, z);
   position_ = CPVector3(x, y, z);
   moved_ = false;
+  fixedLocal_ = false;
   dirty_ = true;
   if (physics_) {
     if (physics_->HasAnimatedBody())
@@ -184,6 +185,7 @@ void CPGameObject::SetRotation(const CPQuaternion &q) {
       o->SetRotation(q);
   rotation_ = q;
   moved_ = false;
+  fixedLocal_ = false;
   dirty_ = true;
   if (physics_) {
     if (physics_->HasAnimatedBody())
@@ -200,6 +202,14 @@ void CPGameObject::SetShadowMatrix(const CPMatrix *matrix) {
     ShadowMatrix().reset();
 }
 
+void CPGameObject::SetLocalTransform(const CPMatrix &m) {
+  localTransform_ = m;
+  fixedLocal_ = true;
+  moved_ = false;
+  dirty_ = true;
+  UpdateTransform();
+}
+
 void CPGameObject::UpdateTransform() {
   if (!dirty_)
     return;
@@ -207,7 +217,8 @@ void CPGameObject::UpdateTransform() {
     if (CPGameObject *o = lod_[i].object.Get(); o && o != this)
       o->UpdateTransform();
 
-  localTransform_ = cpm::Multiply(cpm::RotationQuaternion(rotation_), cpm::Translation(position_));
+  if (!fixedLocal_)
+    localTransform_ = cpm::Multiply(cpm::RotationQuaternion(rotation_), cpm::Translation(position_));
   worldTransform_ = cpm::Multiply(localTransform_, parentTransform_);
 
   if (collisionBoxes_.empty()) {

@@ -76,6 +76,9 @@ public:
   void SetPosition(float x, float y, float z);
   void SetPosition(const CPVector3 &p) { SetPosition(p.x, p.y, p.z); }
   void SetRotation(const CPQuaternion &q);
+  // A local transform given whole: transform updates use it as it stands
+  // until the next SetPosition or SetRotation. Recomputes the subtree.
+  void SetLocalTransform(const CPMatrix &m);
   // Recomputes transforms and boxes of the object and its subtree when the
   // transform-dirty flag is set.
   void UpdateTransform();
@@ -209,6 +212,7 @@ private:
   // What a transform pass touches comes first, together.
   bool dirty_ = true;
   bool moved_ = true;
+  bool fixedLocal_ = false;
   bool shadow_ = true;
   std::int32_t kind_ = kMesh;
   CPVisual *visual_ = nullptr;

@@ -60,6 +60,11 @@ inline CPMatrix RotationXYZ(float ax, float ay, float az) {
   return Multiply(Multiply(RotationX(ax), RotationY(ay)), RotationZ(az));
 }
 
+// Roll about z, then pitch about x, then yaw about y.
+inline CPMatrix RotationYawPitchRoll(float yaw, float pitch, float roll) {
+  return Multiply(Multiply(RotationZ(roll), RotationX(pitch)), RotationY(yaw));
+}
+
 inline CPMatrix Inverse(const CPMatrix &m) { return glm::inverse(m); }
 
 // (x, y, z, w); GLM's own constructor takes w first.

@@ -137,7 +137,11 @@ TEST_F(MaterialsTest, MissingOrDamagedImagesAreErrorTgaUnderTheirName) {
   dds[12] = 0x10; // height 4096 with no pixel data behind it
   dds[16] = 0x10;
   Write("Data/Textures/huge.dds", dds);
-  for (const char *name : {"absent.tga", "noise.png", "huge.dds"}) {
+  // A real picture cut short: its decoder would fill the rest with zeros.
+  const std::string load = TempDir::Read(dir.Path() / "Data/Textures/load.tga");
+  ASSERT_GT(load.size(), 40u);
+  Write("Data/Textures/cut.tga", load.substr(0, load.size() / 2));
+  for (const char *name : {"absent.tga", "noise.png", "huge.dds", "cut.tga"}) {
     CPTexture *t = Textures().GetTexture(name);
     EXPECT_EQ(t->GetName(), "error.tga") << name;
     EXPECT_EQ(t->GetWidth(), 8u) << name;

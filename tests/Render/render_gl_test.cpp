@@ -169,3 +169,68 @@ TEST_F(RenderGlTest, LoadingScreen) {
       }
   EXPECT_TRUE(MatchesReference(small, "loading_screen"));
 }
+
+namespace {
+
+// Largest difference of any channel at a pixel.
+int Difference(const PGfxImage &a, const PGfxImage &b, std::uint32_t x, std::uint32_t y) {
+  int most = 0;
+  for (int c = 0; c < 3; ++c)
+    most = std::max(most, std::abs(int(a.Pixel(x, y)[c]) - int(b.Pixel(x, y)[c])));
+  return most;
+}
+
+} // namespace
+
+TEST_F(RenderGlTest, MotionBlurKeepsATrailAndRadialBlurSmears) {
+  Floor(materials->GetMaterial(0, "simple.fx,shared", {"error.tga"}), 2.0f);
+  std::vector<CPMeshVertex> v = Quad();
+  for (CPMeshVertex &p : v) {
+    p.x *= 0.4f;
+    p.z = p.y + 1.0f;
+    p.y = 0.5f;
+    p.nz = 0.0f;
+    p.ny = -1.0f;
+  }
+  CPGameObject *post = Mesh(root.get(), "post", materials->GetMaterial(0, "simple.fx,shared", {"load.tga"}),
+                            CPVector3(-1.2f, 0, 0), v);
+  auto frame = [&] {
+    Sun(1, 1, 1);
+    return Frame();
+  };
+  const PGfxImage left = frame();
+  const CPVector3 a = render->WorldToScreen(CPVector3(-1.2f, 0.5f, 1.0f));
+  const CPVector3 b = render->WorldToScreen(CPVector3(1.2f, 0.5f, 1.0f));
+  const auto ax = static_cast<std::uint32_t>(a.x), ay = static_cast<std::uint32_t>(a.y);
+  const auto bx = static_cast<std::uint32_t>(b.x), by = static_cast<std::uint32_t>(b.y);
+
+  render->SetMotionBlur(0.5f);
+  frame();
+  post->SetPosition(1.2f, 0, 0);
+  Place();
+  const PGfxImage blurred = frame();
+  render->SetMotionBlur(0.0f);
+  const PGfxImage right = frame();
+  ASSERT_GT(Difference(left, right, ax, ay), 60) << "the post must stand out from the floor";
+  // Half of the new picture over the old one: the post shows faintly where
+  // it was and is half there where it is.
+  for (auto [x, y] : {std::pair{ax, ay}, std::pair{bx, by}}) {
+    EXPECT_GT(Difference(blurred, right, x, y), 20) << x << "," << y;
+    EXPECT_GT(Difference(blurred, left, x, y), 20) << x << "," << y;
+  }
+  EXPECT_TRUE(MatchesReference(blurred, "motion_blur"));
+
+  render->SetBlurGrid(8, 6);
+  render->SetRadialBlur(0.03f);
+  const PGfxImage smeared = frame();
+  render->SetRadialBlur(0.0f);
+  std::size_t changed = 0;
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      changed += Difference(smeared, right, x, y) > 24;
+  EXPECT_GT(changed, std::size_t{kWidth * kHeight / 20});
+  EXPECT_LT(BlackShare(smeared), 0.05);
+  EXPECT_TRUE(MatchesReference(smeared, "radial_blur"));
+  // With both off the frame is the sharp one again.
+  EXPECT_EQ(frame().rgba, right.rgba);
+}

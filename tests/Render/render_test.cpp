@@ -1,8 +1,10 @@
 #include "RenderFixture.h"
 
 #include "Render/CPRenderList.h"
+#include "Render/CPRenderObject.h"
 #include "script/CPLuaScript.h"
 #include "script/CPScriptTables.h"
+#include "world/CPGameObject.h"
 
 #include <cmath>
 #include <cstring>
@@ -257,4 +259,111 @@ TEST_F(RenderTest, ScriptFunctionsReachTheRenderer) {
   ASSERT_EQ(device->Draws().size(), 2u);
   EXPECT_FLOAT_EQ(ScreenVertices(device->Draws()[1])[0].u, 42.0f);
   EXPECT_NE(log.find("../../etc/passwd"), std::string::npos);
+}
+
+TEST_F(RenderTest, ScriptsPlaceObjectsTestVisibilityAndSetTheLevelLight) {
+  CPGameObject crate("crate");
+  crate.SetBoundingBox(CPBoundingBox(CPVector3(0.0f), CPVector3(0.5f)));
+  auto *lid = new CPGameObject("lid");
+  lid->SetPosition(1, 0, 0);
+  crate.AddChild(lid);
+  crate.UpdateTransform();
+  CPPerspectiveCamera camera(1.0f, 0.5f, 100.0f);
+  camera.SetEye(CPVector3(0, -10, 0));
+  camera.SetTarget(CPVector3(0, 0, 0));
+  lua_State *L = CPLuaScript::OpenScriptState(ScriptTables());
+  lua_pushlightuserdata(L, static_cast<CPManagedObject *>(&crate));
+  lua_setglobal(L, "crate");
+  auto run = [&](const char *code) {
+    ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);
+  };
+
+  // Roll first, then pitch, then yaw: x turns to y and stays there.
+  run("SetPTransformation(crate, 1, 2, 3, math.pi / 2, 0, math.pi / 2) SetPTransformation(nil, 1, 1, 1, 0, 0, 0)");
+  const CPVector3 at = cpm::GetTranslation(lid->GetWorldTransform());
+  EXPECT_NEAR(at.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(at.y, 3.0f, 1e-5f);
+  EXPECT_NEAR(at.z, 3.0f, 1e-5f);
+  EXPECT_TRUE(crate.IsMoved());
+  // Later placements work from position and rotation again.
+  crate.SetPosition(5, 0, 0);
+  crate.UpdateTransform();
+  EXPECT_EQ(cpm::GetTranslation(lid->GetWorldTransform()), CPVector3(6, 0, 0));
+
+  // Without a level there is no light and nothing is visible.
+  CPPerspectiveCamera::SetCurrent(&camera);
+  run("assert(select('#', GetLight()) == 0) SetLight(1) assert(CheckVisible(crate) == false)");
+  EXPECT_NE(log.find("GetLight: there is no level light"), std::string::npos);
+
+  PGfxLight level;
+  level.type = PGfxLightDirectional;
+  level.range = 10000.0f;
+  render->SetLevelLight(&level);
+  run(R"(
+    SetLight(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 1.1, 1.2, 0, 0.6, -0.8)
+    local v = {GetLight()}
+    assert(#v == 15)
+    for i = 1, 12 do assert(math.abs(v[i] - i / 10) < 1e-6, i) end
+    assert(v[13] == 0 and math.abs(v[14] - 0.6) < 1e-6 and math.abs(v[15] + 0.8) < 1e-6)
+    assert(CheckVisible(crate) == true)
+    assert(CheckVisible(nil) == false)
+  )");
+  EXPECT_FLOAT_EQ(level.specular.g, 0.6f);
+  EXPECT_FLOAT_EQ(level.ambient.a, 1.2f);
+  EXPECT_EQ(level.type, PGfxLightDirectional);
+  EXPECT_FLOAT_EQ(level.range, 10000.0f);
+
+  crate.SetPosition(0, -30, 0); // behind the camera
+  crate.UpdateTransform();
+  run("assert(CheckVisible(crate) == false)");
+  CPPerspectiveCamera::SetCurrent(nullptr);
+  run("assert(CheckVisible(crate) == false)");
+  render->SetLevelLight(nullptr);
+  lua_close(L);
+}
+
+TEST_F(RenderTest, DeformationPairsEveryBodyAndPartVertexWithItsWorldMatrix) {
+  auto mesh = [](CPGameObject *object, std::initializer_list<float> xs) {
+    std::vector<CPMeshVertex> v;
+    for (float x : xs) {
+      CPMeshVertex m{};
+      m.x = x;
+      m.diffuse = 0xFF00FF00u;
+      v.push_back(m);
+    }
+    auto *visual = new CPRenderObject(object);
+    visual->SetMesh(std::move(v), {});
+    object->SetVisual(visual);
+    return visual;
+  };
+  CPGameObject body("body");
+  CPRenderObject *hull = mesh(&body, {0.0f, 0.05f, 1.0f});
+  auto *door = new CPGameObject("door");
+  door->SetPosition(0, 2, 0);
+  mesh(door, {0.0f, 0.2f});
+  body.AddChild(door);
+  auto *wheel = new CPGameObject("w0");
+  mesh(wheel, {5.0f});
+  body.AddChild(wheel);
+  body.SetPosition(3, 0, 0);
+  body.UpdateTransform();
+
+  hull->BuildDeformationClusters();
+  EXPECT_TRUE(hull->IsDeformable());
+  const auto &entries = hull->DeformationEntries();
+  ASSERT_EQ(entries.size(), 5u) << "the body once, the door, no wheel";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].part, i < 3 ? &body : door) << i;
+    EXPECT_EQ(entries[i].Local().diffuse, 0xFFFFFFFFu) << i;
+  }
+  EXPECT_EQ(cpm::GetTranslation(entries[4].World()), CPVector3(3, 2, 0));
+  EXPECT_FLOAT_EQ(entries[4].Local().x, 0.2f);
+  // Within 0.1 in object space a group, within 0.3 a cluster; small spans get a 0.3 box.
+  auto &clusters = hull->Clusters();
+  ASSERT_EQ(clusters.size(), 2u);
+  EXPECT_EQ(clusters[0].groups, (std::vector<std::vector<int>>{{0, 1, 3}, {4}}));
+  EXPECT_EQ(clusters[1].groups, (std::vector<std::vector<int>>{{2}}));
+  EXPECT_EQ(clusters[0].box.GetCentre(), CPVector3(0.0f));
+  EXPECT_EQ(clusters[1].box.GetCentre(), CPVector3(1, 0, 0));
+  EXPECT_EQ(clusters[1].box.GetHalf(), CPVector3(0.3f));
 }

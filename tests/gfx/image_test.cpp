@@ -126,6 +126,31 @@ TEST_P(GfxImageKinds, DecodeFromMemory) {
   EXPECT_EQ(8u, texture->Width());
 }
 
+TEST_P(GfxImageKinds, FilesCutShortAreRefusedBeforeDecoding) {
+  std::string bytes;
+  ASSERT_TRUE(GetParam().write(&bytes, Checker(16, 16, 255)));
+  for (std::size_t keep : {bytes.size() - 1, bytes.size() / 2, std::size_t{30}}) {
+    const std::string cut = bytes.substr(0, keep);
+    PGfxImage decoded;
+    PGfxImageInfo info;
+    std::unique_ptr<PGfxTexture> texture;
+    EXPECT_FALSE(PGfxDecodeRgba(cut.data(), cut.size(), &decoded)) << keep << " of " << bytes.size();
+    EXPECT_FALSE(PGfxGetImageInfo(cut.data(), cut.size(), &info)) << keep;
+    EXPECT_EQ(D3DXERR_INVALIDDATA, Load(cut, 1, false, &texture)) << keep;
+  }
+}
+
+TEST_F(GfxImageTest, RawTgaNeedsEveryPixel) {
+  // 2 x 2, 24 bits, uncompressed, after a 3-byte id.
+  std::string tga(18, '\0');
+  tga[0] = 3, tga[2] = 2, tga[12] = 2, tga[14] = 2, tga[16] = 24;
+  tga += "abc" + std::string(12, '\x40');
+  PGfxImage decoded;
+  EXPECT_TRUE(PGfxDecodeRgba(tga.data(), tga.size(), &decoded));
+  tga.pop_back();
+  EXPECT_FALSE(PGfxDecodeRgba(tga.data(), tga.size(), &decoded));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, GfxImageKinds, ::testing::ValuesIn(kWriters),
                          [](const auto &info) { return std::string(info.param.kind); });
 

@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 
@@ -28,10 +29,91 @@ bool IsOtherKind(const std::uint8_t *p, std::size_t size) {
          StartsWith(p, size, "P5") || StartsWith(p, size, "P6") || StartsWith(p, size, "\x53\x80\xF6\x34");
 }
 
+std::uint32_t Le16(const std::uint8_t *p) { return p[0] | p[1] << 8; }
+std::uint32_t Le32(const std::uint8_t *p) { return Le16(p) | Le16(p + 2) << 16; }
+std::uint32_t Be32(const std::uint8_t *p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// PNG: every chunk fits, up to IEND.
+bool PngComplete(const std::uint8_t *p, std::size_t size) {
+  for (std::size_t at = 8; at + 12 <= size;) {
+    const std::size_t length = Be32(p + at);
+    if (length > size - at - 12)
+      return false;
+    if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+      return true;
+    at += length + 12;
+  }
+  return false;
+}
+
+// JPEG: the end-of-image marker follows the scan.
+bool JpegComplete(const std::uint8_t *p, std::size_t size) {
+  for (std::size_t i = size; i-- > 3;)
+    if (p[i - 1] == 0xFF && p[i] == 0xD9)
+      return true;
+  return false;
+}
+
+// BMP: uncompressed rows fit after the pixel offset.
+bool BmpComplete(const std::uint8_t *p, std::size_t size) {
+  if (size < 26)
+    return false;
+  const std::uint64_t offset = Le32(p + 10), header = Le32(p + 14);
+  std::uint64_t width, height, bits, compression = 0;
+  if (header == 12) {
+    width = Le16(p + 18), height = Le16(p + 20), bits = Le16(p + 24);
+  } else {
+    if (size < 34)
+      return false;
+    width = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(p + 18)))));
+    height = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(p + 22)))));
+    bits = Le16(p + 28), compression = Le32(p + 30);
+  }
+  if (compression != 0 && compression != 3)
+    return true; // left to the decoder, which reads no run-length BMP
+  const std::uint64_t row = (width * bits + 31) / 32 * 4;
+  return offset + row * height <= size;
+}
+
+// TGA: the pixels after the id and the colour map, raw or in runs.
+bool TgaComplete(const std::uint8_t *p, std::size_t size) {
+  if (size < 18)
+    return false;
+  const std::uint32_t type = p[2], width = Le16(p + 12), height = Le16(p + 14);
+  const std::uint64_t pixelBytes = (p[16] + 7u) / 8u;
+  std::uint64_t at = 18u + p[0];
+  if (p[1])
+    at += std::uint64_t(Le16(p + 5)) * ((p[7] + 7u) / 8u);
+  const std::uint64_t pixels = std::uint64_t(width) * height;
+  if (type < 8)
+    return at + pixels * pixelBytes <= size;
+  for (std::uint64_t done = 0; done < pixels;) {
+    if (at >= size)
+      return false;
+    const std::uint8_t packet = p[at++];
+    const std::uint64_t count = (packet & 0x7Fu) + 1u;
+    at += packet & 0x80u ? pixelBytes : count * pixelBytes;
+    done += count;
+  }
+  return at <= size;
+}
+
+// stb fills what is missing of a damaged file with zeros; such files are
+// refused before decoding.
+bool BytesComplete(const std::uint8_t *p, std::size_t size) {
+  if (StartsWith(p, size, "\x89PNG"))
+    return PngComplete(p, size);
+  if (StartsWith(p, size, "\xFF\xD8"))
+    return JpegComplete(p, size);
+  if (StartsWith(p, size, "BM"))
+    return BmpComplete(p, size);
+  return TgaComplete(p, size);
+}
+
 bool StbInfo(const std::uint8_t *p, std::size_t size, int *w, int *h, int *channels) {
   if (size == 0 || size > std::size_t(INT_MAX) || IsOtherKind(p, size))
     return false;
-  if (!stbi_info_from_memory(p, static_cast<int>(size), w, h, channels))
+  if (!stbi_info_from_memory(p, static_cast<int>(size), w, h, channels) || !BytesComplete(p, size))
     return false;
   return *w > 0 && *h > 0 && std::uint32_t(*w) <= kMaxEdge && std::uint32_t(*h) <= kMaxEdge;
 }
