@@ -3,6 +3,7 @@
 #include "host/CPRaceView.h"
 #include "Render/CPDeviceListener.h"
 #include "Render/CPMaterialManager.h"
+#include "Render/CPParticleEffectsManager.h"
 #include "Render/CPRenderList.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PRender.h"
@@ -58,11 +59,16 @@ void CPHost::SetUpRender() {
   render.SetDefaultShadowMaterial(CPMaterialManager::Instance()->GetMaterial(16, "shadow.fx", {}));
   world_ = std::make_unique<PRenderWorld>(render);
   // Whatever runs on this host sees a live level through the game camera.
-  if (CPKernel *kernel = CPKernel::Instance()) {
+  CPKernel *kernel = CPKernel::Instance();
+  if (kernel) {
     raceView_ = new CPRaceView(kWorldCameraSlot);
     if (!kernel->AddTask(raceView_))
       raceView_ = nullptr;
   }
+  // The particle effects move with the frames this host runs.
+  if (CPParticleEffectsManager *particles = CPParticleEffectsManager::Instance();
+      particles && kernel && !kernel->Contains(particles))
+    kernel->AddTask(particles);
 }
 
 bool CPHost::Open(const CPHostOptions &options, std::string &why) {

@@ -3,6 +3,7 @@
 #include "DynamicSky/CPSkyscape.h"
 #include "Render/CPAnimation.h"
 #include "Render/CPMaterialManager.h"
+#include "Render/CPParticleEffectsManager.h"
 #include "Render/CPResourceManager.h"
 #include "Render/PAVIPlayer.h"
 #include "Render/PRender.h"
@@ -19,6 +20,7 @@
 #include "race/CPGameObjectFunctions.h"
 #include "race/CPAIRoster.h"
 #include "race/CPLevelFunctions.h"
+#include "race/CPPhysicData.h"
 #include "race/CPRacer.h"
 #include "race/CPPhysicData.h"
 #include "race/CPPhysicWorld.h"
@@ -55,6 +57,10 @@ void StartEngine(std::FILE *logEcho) {
         CPMaterialManager *materials = CPMaterialManager::Instance();
         return materials ? materials->GetMaterial(type, effect, {texture}) : nullptr;
       });
+  CPPhysicData::InstallFactory();
+  // The host puts it to work with its frames.
+  if (auto *particles = new (std::nothrow) CPParticleEffectsManager)
+    particles->LoadTypes();
   // The host hands the sound manager its output device later.
   (void)new (std::nothrow) CNSoundManager;
   (void)new (std::nothrow) PMusic;

@@ -1,5 +1,6 @@
 #include "race/CPPhysicData.h"
 
+#include "Render/CPResourceManager.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
 #include "platform/physics/PPhysics.h"
@@ -53,6 +54,21 @@ CPPhysicData *CPPhysicData::FromHeader(const std::uint8_t (&header)[kRecordSize]
     data->material_ = 0;
   }
   return data;
+}
+
+void CPPhysicData::InstallFactory() {
+  CPResourceManager::SetPhysicsFactory(
+      [](CPGameObject *object, const CPPhysicsHeader &header,
+         const std::vector<CPShapeRecord> &shapes) -> std::unique_ptr<CPPhysicDataBase> {
+        std::uint8_t record[kRecordSize];
+        std::memcpy(record, header.value.data(), kRecordSize);
+        std::unique_ptr<CPPhysicData> data(FromHeader(record, object));
+        for (const CPShapeRecord &shape : shapes) {
+          std::memcpy(record, &shape, kRecordSize);
+          data->AddShapeRecord(record);
+        }
+        return data;
+      });
 }
 
 CPPhysicData::~CPPhysicData() { DestroyBody(); }

@@ -32,6 +32,9 @@ public:
   // From the physics header of a model node: word 1 the body kind (1 rigid),
   // word 2 the collision id, word 3 the material, float 12 the mass.
   static CPPhysicData *FromHeader(const std::uint8_t (&header)[kRecordSize], CPGameObject *owner);
+  // Makes the resource manager give physics nodes of loaded models their
+  // physics data (header and shape records).
+  static void InstallFactory();
   ~CPPhysicData() override;
 
   std::uint32_t GetMemorySize() const override { return sizeof(CPPhysicData); }

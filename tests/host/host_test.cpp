@@ -2,6 +2,7 @@
 
 #include "Render/CPBaseCamera.h"
 #include "Render/CPDeviceListener.h"
+#include "Render/CPParticleEffectsManager.h"
 #include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -136,6 +139,27 @@ TEST_F(HostTest, TheRendererIsSetUpOnTheDevice) {
   EXPECT_EQ(render->GetFade(), float(CPHost::kFadeMaximum));
   // The window starts black rather than with whatever the memory held.
   EXPECT_EQ(Null(host).PresentCount(), 1u);
+}
+
+TEST_F(HostTest, TheParticleEffectsRunWithTheFramesOnce) {
+  auto particles = std::make_unique<CPParticleEffectsManager>();
+  EXPECT_FALSE(kernel.Contains(particles.get()));
+  {
+    CPHost host;
+    std::string why;
+    ASSERT_TRUE(Open(host, why)) << why;
+    EXPECT_TRUE(kernel.Contains(particles.get()));
+    EXPECT_EQ(particles->GetPriority(), 200);
+  }
+  CPHost again;
+  std::string why;
+  ASSERT_TRUE(Open(again, why)) << why;
+  EXPECT_EQ(std::count_if(kernel.RunningTasks().begin(), kernel.RunningTasks().end(),
+                          [&](const auto &t) { return t.Get() == particles.get(); }),
+            1);
+  kernel.KillAllTasks();
+  kernel.RunTasks(0.0f);
+  EXPECT_FALSE(kernel.Contains(particles.get()));
 }
 
 TEST_F(HostTest, AFrameRunsTheTasksWithItsTimeThenDrawsFromTheGameCamera) {

@@ -1,5 +1,9 @@
 #include "RaceFixture.h"
 
+#include "Render/CPResourceManager.h"
+#include "core/TempDir.h"
+#include "meshes/MeshFixtures.h"
+
 #include <cstring>
 
 namespace {
@@ -103,3 +107,40 @@ TEST_F(PhysicData, NoRigidBodyNoCar) {
 }
 
 } // namespace
+
+TEST_F(PhysicData, PhysicsNodesOfLoadedModelsGetTheirData) {
+  TempDir dir;
+  CPMeshFile file;
+  file.format = CPMeshFile::kPhysics;
+  file.nodes.push_back(meshfix::Node("body", 0, 2));
+  CPMeshNode &body = file.nodes[0];
+  body.physics.value[1] = 1;
+  body.physics.value[2] = 5;
+  body.physics.SetFloat(12, 40.0f);
+  CPShapeRecord box;
+  box.F(1) = 2, box.F(2) = 1, box.F(3) = 3, box.F(4) = 1, box.F(10) = 1;
+  body.shapes.push_back(box);
+  body.children.push_back(meshfix::Node("w0"));
+  TempDir::Write(dir.Path() / "Data/Meshes/jeep.p3d", meshfix::Bytes(file));
+  TempDir::Write(dir.Path() / "Data/Meshes/jeep.rdf", "mesh = jeep.p3d\n");
+
+  CPResourceManager resources;
+  CPPhysicData::InstallFactory();
+  std::unique_ptr<CPGameObject> root(resources.LoadObject("jeep.rdf", 20));
+  CPResourceManager::SetPhysicsFactory(nullptr);
+  ASSERT_NE(root, nullptr);
+  auto *data = dynamic_cast<CPPhysicData *>(root->GetPhysicData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetOwner(), root.get());
+  EXPECT_EQ(data->GetKind(), CPPhysicData::kRigid);
+  EXPECT_EQ(data->GetCollisionID(), 5);
+  EXPECT_FLOAT_EQ(data->GetMass(), 40.0f);
+  ASSERT_EQ(data->GetShapes().size(), 1u);
+  EXPECT_EQ(data->GetShapes()[0].position, CPVector3(1, 0, 0.5f));
+  EXPECT_EQ(data->GetShapes()[0].size, CPVector3(2, 3, 1));
+  // Every physics node gets its data, the child too: an animated body without shapes.
+  auto *wheel = dynamic_cast<CPPhysicData *>(root->GetChild(0)->GetPhysicData());
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_EQ(wheel->GetKind(), CPPhysicData::kAnimated);
+  EXPECT_TRUE(wheel->GetShapes().empty());
+}
