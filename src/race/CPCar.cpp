@@ -1,5 +1,6 @@
 #include "race/CPCar.h"
 
+#include "Render/CPSprite.h"
 #include "core/CPLog.h"
 #include "platform/physics/PPhysics.h"
 #include "race/CPPhysicData.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 
 namespace {
@@ -329,6 +331,7 @@ void CPCar::UpdateFrame(float frameTime, bool levelStarted) {
     if (nitro == 0.0f)
       burn_ = 0.0f;
   }
+  UpdateFlames();
   const float theta = steering_;
   for (std::size_t i = 0; i < wheels_.size(); ++i) {
     CPGameObject *visual = wheels_[i].visual;
@@ -340,6 +343,24 @@ void CPCar::UpdateFrame(float frameTime, bool levelStarted) {
       visual->SetRotation(cpm::QuaternionRotationAxis(CPVector3(0, 0, 1), -theta));
   }
   UpdateSounds(frameTime);
+}
+
+void CPCar::UpdateFlames() {
+  CPGameObject *glass = model_ && CPManagedObject::IsLive(model_) ? model_->FindChild("glass") : nullptr;
+  if (!glass)
+    return;
+  // A sprite's negative fade angle is its alpha: hidden above -0.1, so the
+  // flames show only while nitro burns, flickering.
+  const float r = static_cast<float>(std::rand() % 32768) / 32767.0f;
+  float m = 0.364f + 0.364f * r;
+  if (nitro > 0.0f && burn_ > 0.0f)
+    m = (1.0f + r * nitro * 0.01f) * 0.455f;
+  else if (nitro > 0.0f)
+    m = nitro * 0.01f * 0.728f;
+  const float angle = -(m * burn_) - 0.09f;
+  for (std::size_t i = 0; i < glass->GetChildCount(); ++i)
+    if (auto *sprite = dynamic_cast<CPSprite *>(glass->GetChild(i)->GetVisual()))
+      sprite->SetFacing(0.0f, 0.0f, 0.0f, angle);
 }
 
 float *CPCar::TuningField(int index) {

@@ -65,6 +65,8 @@ public:
   void WheelForces(int i, PRigidBody &body, CPVector3 &force, CPVector3 &torque, float dt);
   // Once per game update: nitro use while the race runs.
   void UpdateFrame(float frameTime, bool levelStarted);
+  // The nitro flames: the sprites under the model's "glass" node.
+  void UpdateFlames();
 
   // The player's car sounds: engine and tyre squeal looped, nitro once, all
   // following the car's model. Without a sound device the car is silent.

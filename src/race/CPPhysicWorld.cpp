@@ -1,5 +1,6 @@
 #include "race/CPPhysicWorld.h"
 
+#include "Render/CPParticleEffectsManager.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
@@ -11,12 +12,36 @@
 #include "world/CPGameObject.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 CPPhysicWorld *CPPhysicWorld::instance_ = nullptr;
 
 namespace {
 
 template <class T> bool Live(const CPSmartPointer<T> &p) { return p && CPManagedObject::IsLive(p.Get()); }
+
+// Sliding faster than this along a surface strikes sparks; a hit that
+// changes the car's speed by more than kSlamSpeed at once makes the big ones.
+constexpr float kScrapeSpeed = 3.0f;
+constexpr float kSlamSpeed = 2.0f;
+constexpr double kScrapeInterval = 0.05, kSlamInterval = 0.25;
+constexpr float kWreckSmokeInterval = 0.5f;
+
+float Random01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
+
+// A request of the particle type of that name; its effect and speed along
+// the direction.
+void SpawnParticles(const char *name, const CPVector3 &at, const CPVector3 &direction, const CPVector3 &extra) {
+  CPParticleEffectsManager *particles = CPParticleEffectsManager::Instance();
+  if (!particles)
+    return;
+  const CPParticleType *type = particles->FindType(name);
+  CPSpawnRequest request;
+  request.effect = type ? type->effect : name;
+  request.position = at;
+  request.velocity = direction * (type ? type->speed : 1.0f) + extra;
+  particles->Spawn(request);
+}
 
 CPPhysicData *PhysicsOf(CPGameObject *object) {
   if (!object || !CPManagedObject::IsLive(object))
@@ -60,11 +85,36 @@ void CPPhysicWorld::Init() {
   for (int id = 0; id < PSimulator::kCollisionIds; ++id)
     simulator_->SetCollisionResponse(0, id, kResponseImpulseCallback);
   simulator_->SetCollisionCallback([this](const PContact &contact) {
+    Sparks(contact);
     if (listener_)
       listener_(contact);
   });
   accumulator_ = 0.0;
   steps_ = 0;
+  nextScrape_ = nextSlam_ = 0.0;
+}
+
+void CPPhysicWorld::Sparks(const PContact &contact) {
+  const double now = static_cast<double>(steps_) * kStep;
+  for (auto &car : cars_) {
+    PRigidBody *body = Live(car) ? car->GetBody() : nullptr;
+    if (!body || (body != contact.bodyA && body != contact.bodyB))
+      continue;
+    // The normal points from B to A: turned to point away from what the car touches.
+    const CPVector3 n = body == contact.bodyA ? contact.normal : -contact.normal;
+    const CPVector3 v = body->GetVelocityAtPoint(contact.point);
+    const CPVector3 slide = v - n * glm::dot(v, n);
+    const float mass = std::max(body->GetMass(), 1e-3f);
+    if (contact.impulse / mass > kSlamSpeed && now >= nextSlam_) {
+      nextSlam_ = now + kSlamInterval;
+      SpawnParticles("slam", contact.point, n, CPVector3(0.0f));
+    } else if (glm::length(slide) > kScrapeSpeed && now >= nextScrape_) {
+      nextScrape_ = now + kScrapeInterval;
+      // They fly off the surface and fall behind the sliding car.
+      SpawnParticles("iskra", contact.point, n, slide * -0.3f);
+    }
+    return;
+  }
 }
 
 int CPPhysicWorld::AddStatic(CPGameObject *tree) {
@@ -172,7 +222,7 @@ void CPPhysicWorld::Advance(double frameSeconds) {
   std::erase_if(cars_, [](const CPSmartPointer<CPCar> &p) { return !Live(p); });
   for (auto &car : cars_)
     car->UpdateFrame(static_cast<float>(frameSeconds), levelStarted_);
-  UpdateRacers();
+  UpdateRacers(static_cast<float>(frameSeconds));
   std::erase_if(bodies_, [](const CPSmartPointer<CPPhysicData> &p) { return !Live(p); });
   for (auto &data : bodies_) {
     data->SyncOwner();
@@ -181,7 +231,7 @@ void CPPhysicWorld::Advance(double frameSeconds) {
   }
 }
 
-void CPPhysicWorld::UpdateRacers() {
+void CPPhysicWorld::UpdateRacers(float frameSeconds) {
   CPLevel *level = CPLevel::Instance();
   if (!level || !CPManagedObject::IsLive(level))
     return;
@@ -191,6 +241,17 @@ void CPPhysicWorld::UpdateRacers() {
     racers.push_back(player);
     if (auto *car = dynamic_cast<CPCar *>(player->GetCar()))
       level->playerSpeed = car->GetSpeed();
+  }
+  // Wrecks smoke, traffic excepted.
+  for (CPGameObject *object : racers) {
+    auto *racer = dynamic_cast<CPRacer *>(object);
+    if (!racer || !CPManagedObject::IsLive(racer) || !racer->IsDestroyed() || !racer->locked ||
+        racer->HasType(CPRacer::kTraffic))
+      continue;
+    for (racer->smokeTimer += frameSeconds; racer->smokeTimer >= kWreckSmokeInterval;
+         racer->smokeTimer -= kWreckSmokeInterval)
+      SpawnParticles("smoke3car", racer->GetPosition(), CPVector3(0.0f),
+                     CPVector3(1.7f * Random01(), 1.7f * Random01(), 3.0f + 0.4f * Random01()));
   }
   // A car that falls off the world or lies on its side goes back on the road.
   for (auto &car : cars_) {

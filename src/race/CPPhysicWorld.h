@@ -75,7 +75,9 @@ private:
   void DropSimulator();
   // The level's side of a frame: the player's speed stored, fallen and
   // overturned racers put back on the road.
-  void UpdateRacers();
+  void UpdateRacers(float frameSeconds);
+  // Sparks where a car scrapes along something or hits it hard.
+  void Sparks(const PContact &contact);
 
   static CPPhysicWorld *instance_;
   std::unique_ptr<PSimulator> simulator_;
@@ -85,4 +87,5 @@ private:
   double accumulator_ = 0.0;
   std::uint64_t steps_ = 0;
   bool levelStarted_ = false;
+  double nextScrape_ = 0.0, nextSlam_ = 0.0;
 };

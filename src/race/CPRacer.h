@@ -57,6 +57,8 @@ public:
   bool locked = false;
   bool inGloom = false;
   bool slowed = false;
+  // Seconds towards the next puff of smoke of a wreck.
+  float smokeTimer = 0.0f;
 
   // Weapon heat, 0 ... 1.
   float overheat = 0.0f;
