@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -486,3 +487,98 @@ TEST_F(CarFunctions, PlayerNameGoesToTheGameData) {
 }
 
 } // namespace
+
+TEST_F(CarFunctions, EnemySourcesWithinTheRingAroundThePlayer) {
+  TempDir dir;
+  TempDir::Write(dir.Path() / "Data/Levels/m.txt", "0.5 1 2 3 rocket,100 7 jeep,60;truck,40\n"
+                                                   "1.5 4 5 6 nitro,100 0 bus,10\n"
+                                                   "sources\n"
+                                                   "p251 ring 1 0 jeep,0;truck,100\n"
+                                                   "p249 inner 1 0 jeep,100\n"
+                                                   "p399 ring2 1 0 jeep,100\n"
+                                                   "p401 outer 1 0 jeep,100\n"
+                                                   "p30 north 0 0 bus,100\n");
+  CPGameData data;
+  const CPVector3 p = player->GetPosition();
+  data.SetLevelObjectLookup([p](const std::string &name, float (&at)[3]) {
+    const std::map<std::string, CPVector3> offsets = {{"p251", {25.1f, 0, 0}}, {"p249", {0, 24.9f, 0}},
+                                                      {"p399", {-39.9f, 0, 0}}, {"p401", {0, -40.1f, 0}},
+                                                      {"p30", {30, 0, 0}}};
+    const CPVector3 v = p + offsets.at(name);
+    at[0] = v.x, at[1] = v.y, at[2] = v.z;
+    return true;
+  });
+  ASSERT_TRUE(data.LoadMissionInfo("m.txt"));
+
+  struct Case {
+    const char *call;
+    bool near;
+  };
+  for (const Case &c : {Case{"true, 'ring'", true}, Case{"false, 'ring'", false}, Case{"true, 'inner'", false},
+                        Case{"true, 'ring2'", true}, Case{"true, 'outer'", false}, Case{"false, 'north'", true},
+                        Case{"true, 'north'", false}, Case{"true, 'nowhere'", false}, Case{"true, nil", false}}) {
+    ASSERT_EQ(Do(std::string("near = IsEnemySourceNear(") + c.call + ")"), "");
+    lua_getglobal(L, "near");
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, c.near) << c.call;
+    lua_pop(L, 1);
+  }
+
+  // A point in the ring: its type by the percentage ranges (jeep has none).
+  ASSERT_EQ(Do("t, src, x, y = GetEnemyType('ring', true)"), "");
+  ASSERT_EQ(Do("assert(t == 'truck' and src == true, tostring(t))"), "");
+  EXPECT_NEAR(Number("x"), p.x + 25.1, 1e-3);
+  EXPECT_NEAR(Number("y"), p.y, 1e-3);
+  // None: the name read as a mission number, at the player.
+  ASSERT_EQ(Do("t, src, x, y = GetEnemyType('2', false)"), "");
+  ASSERT_EQ(Do("assert(t == 'nitro' and src == false, tostring(t))"), "");
+  EXPECT_NEAR(Number("x"), p.x, 1e-3);
+  EXPECT_NEAR(Number("y"), p.y, 1e-3);
+  for (const char *call : {"GetEnemyType('north', true)", "GetEnemyType('7', true)", "GetEnemyType(nil, true)"}) {
+    ASSERT_EQ(Do(std::string("t, src = ") + call), "");
+    ASSERT_EQ(Do("assert(t == '' and src == false, tostring(t))"), "") << call;
+  }
+}
+
+TEST_F(CarFunctions, NearestSideCarsSkipWrecksAndCountTrafficOnlyWhenAsked) {
+  auto add = [&](int type, const CPVector3 &at) {
+    auto *r = new CPRacer;
+    r->type = type;
+    r->SetPosition(at);
+    r->UpdateTransform();
+    level->AddRacer(r);
+    return r;
+  };
+  auto nearest = [&](const std::string &args) -> const void * {
+    EXPECT_EQ(Do("n = select('#', GetNearestMoonwardPlayer(" + args + ")) "
+                 "x, y, z, who, d = GetNearestMoonwardPlayer(" + args + ")"),
+              "");
+    lua_getglobal(L, "who");
+    const void *who = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    EXPECT_EQ(Number("n"), who ? 5.0 : 0.0) << args;
+    return who;
+  };
+  const CPVector3 m = moonward->GetPosition();
+  const std::string at = std::to_string(m.x) + ", " + std::to_string(m.y) + ", " + std::to_string(m.z);
+  EXPECT_EQ(nearest(at), static_cast<CPManagedObject *>(moonward));
+
+  moonward->damage = 100.0f;
+  EXPECT_EQ(nearest(at), nullptr) << "a wreck is no target";
+  CPRacer *traffic = add(CPRacer::kTraffic, m + CPVector3(3, 0, 0));
+  EXPECT_EQ(nearest(at), nullptr);
+  EXPECT_EQ(nearest(at + ", true"), static_cast<CPManagedObject *>(traffic));
+
+  // Only the first five racers count, twenty with the flag.
+  add(CPRacer::kSunward, m);
+  add(CPRacer::kSunward, m);
+  CPRacer *sixth = add(CPRacer::kMoonward, m + CPVector3(1, 0, 0));
+  EXPECT_EQ(nearest(at), nullptr);
+  EXPECT_EQ(nearest(at + ", true"), static_cast<CPManagedObject *>(sixth));
+  EXPECT_NEAR(Number("d"), 1.0, 1e-3);
+
+  // The player counts by its type bit alone, and nothing lies 10000 away.
+  player->type |= CPRacer::kMoonward;
+  EXPECT_EQ(nearest(at), static_cast<CPManagedObject *>(player));
+  EXPECT_EQ(nearest("20000, 0, 0"), nullptr);
+  EXPECT_EQ(nearest("0/0, 0, 0"), nullptr);
+}
