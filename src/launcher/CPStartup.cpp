@@ -9,6 +9,7 @@
 #include "Render/PRender.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
+#include "core/CPPath.h"
 #include "core/CPSettings.h"
 #include "Sound/CNSoundManager.h"
 #include "Sound/PMusic.h"
@@ -20,7 +21,6 @@
 #include "race/CPGameObjectFunctions.h"
 #include "race/CPAIRoster.h"
 #include "race/CPLevelFunctions.h"
-#include "race/CPPhysicData.h"
 #include "race/CPRacer.h"
 #include "race/CPPhysicData.h"
 #include "race/CPPhysicWorld.h"
@@ -28,8 +28,14 @@
 #include "race/CPObjectSounds.h"
 #include "script/CPScriptManager.h"
 
-#include <cstring>
+#include <filesystem>
 #include <new>
+
+namespace {
+
+constexpr const char *kParticleTypes = "Data\\Effects\\particles.txt";
+
+} // namespace
 
 void StartEngine(std::FILE *logEcho) {
   CPLog &log = GetLog();
@@ -57,10 +63,13 @@ void StartEngine(std::FILE *logEcho) {
         CPMaterialManager *materials = CPMaterialManager::Instance();
         return materials ? materials->GetMaterial(type, effect, {texture}) : nullptr;
       });
-  CPPhysicData::InstallFactory();
-  // The host puts it to work with its frames.
-  if (auto *particles = new (std::nothrow) CPParticleEffectsManager)
-    particles->LoadTypes();
+  // The host puts it to work with its frames. A game without particle types
+  // (a bare script folder) starts without them, quietly.
+  if (auto *particles = new (std::nothrow) CPParticleEffectsManager) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(ResolvePath(kParticleTypes), error))
+      particles->LoadTypes(kParticleTypes);
+  }
   // The host hands the sound manager its output device later.
   (void)new (std::nothrow) CNSoundManager;
   (void)new (std::nothrow) PMusic;
@@ -82,17 +91,7 @@ void StartEngine(std::FILE *logEcho) {
   RegisterRaceDemoFunctions();
   // Models load through the resource manager, their physics records become
   // the race's physics data.
-  CPResourceManager::SetPhysicsFactory([](CPGameObject *object, const CPPhysicsHeader &header,
-                                          const std::vector<CPShapeRecord> &shapes) {
-    std::uint8_t record[CPPhysicData::kRecordSize];
-    std::memcpy(record, &header, sizeof record);
-    std::unique_ptr<CPPhysicData> data(CPPhysicData::FromHeader(record, object));
-    for (const CPShapeRecord &shape : shapes) {
-      std::memcpy(record, &shape, sizeof record);
-      data->AddShapeRecord(record);
-    }
-    return std::unique_ptr<CPPhysicDataBase>(std::move(data));
-  });
+  CPPhysicData::InstallFactory();
   CPRacer::SetObjectLoader([](const std::string &name, int kind) -> CPGameObject * {
     CPResourceManager *resources = CPResourceManager::Instance();
     return resources ? resources->LoadObject(name, kind) : nullptr;
