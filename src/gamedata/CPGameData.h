@@ -160,6 +160,9 @@ public:
   std::vector<float> roundTimes;
   // The level being raced, 1-based; 0 when none.
   int currentLevel = 0;
+  // The most abilities a racer holds, and the player's mana.
+  int maxAbilityCount = 3;
+  int mana = 0;
 
 private:
   void ResetProgress();

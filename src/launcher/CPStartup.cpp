@@ -26,6 +26,8 @@
 #include "race/CPPhysicWorld.h"
 #include "race/CPRaceFunctions.h"
 #include "race/CPObjectSounds.h"
+#include "race/CPShotPool.h"
+#include "race/CPWeaponFunctions.h"
 #include "script/CPScriptManager.h"
 
 #include <filesystem>
@@ -82,6 +84,8 @@ void StartEngine(std::FILE *logEcho) {
   (void)new (std::nothrow) CPAnimationManager;
   (void)new (std::nothrow) CPGameData;
   // The race's families, in the order scripts expect them.
+  RegisterBonusFunctions();
+  RegisterWeaponFunctions();
   RegisterAIFunctions();
   RegisterGameObjectFunctions();
   RegisterCarFunctions();
@@ -103,6 +107,9 @@ void StartEngine(std::FILE *logEcho) {
   if (auto *fonts = new (std::nothrow) CPFontManager)
     fonts->LoadFontList();
   RegisterInterfaceFunctions();
+  // The shot pool runs the weapons, pick-ups and shots of a started level.
+  if (auto *pool = new (std::nothrow) CPShotPool)
+    pool->LoadTypes();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())

@@ -8,6 +8,8 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
+
 namespace {
 
 CPCamera *GameCamera() {
@@ -69,16 +71,73 @@ int GetCameraZAngle(lua_State *L) {
   return 1;
 }
 
+int ChangeGameCamera(lua_State *L) {
+  CPLevel *level = CPLevel::Instance();
+  if (!level) {
+    lua_pushnumber(L, -1);
+    return 1;
+  }
+  level->SetCameraMode((level->cameraMode + 1) % 3);
+  lua_pushnumber(L, level->cameraMode);
+  return 1;
+}
+
+int SetCamera(lua_State *L) {
+  CPLevel *level = CPLevel::Instance();
+  CPCamera *camera = GameCamera();
+  if (!level || !camera)
+    return 0;
+  const bool flag = BoolArg(L, 1);
+  if (level->viewFlag != flag) {
+    level->viewFlag = flag;
+    level->viewTimer = 0.0f;
+    level->viewSign = std::rand() % 2 == 0 ? -1.0f : 1.0f;
+    if (!flag)
+      camera->heading = level->storedHeading;
+  }
+  camera->pitch = std::rand() % 4 == 0 ? -0.2617994f : -1.5707964f;
+  camera->changed = true;
+  return 0;
+}
+
+int SetCameraPlayer(lua_State *L) {
+  if (CPLevel *level = CPLevel::Instance())
+    level->SetCameraMode(BoolArg(L, 1) ? 1 : 0);
+  return 0;
+}
+
+int GetCameraPlayer(lua_State *L) {
+  CPLevel *level = CPLevel::Instance();
+  if (!level)
+    return 0;
+  lua_pushnumber(L, level->cameraMode);
+  return 1;
+}
+
+template <int Mode> int GetFov(lua_State *L) {
+  CPLevel *level = CPLevel::Instance();
+  if (!level)
+    return 0;
+  lua_pushnumber(L, level->cameraPresets[Mode].fov);
+  return 1;
+}
+
 } // namespace
 
 void RegisterCameraFunctions() {
   ScriptTables().AddFamily(ScriptTable::Main, "cameras",
                            {
-                               {"SetDefaultCamera", SetDefaultCamera},
+                               {"ChangeGameCamera", ChangeGameCamera},
                                {"SetFOV", SetFOV},
+                               {"SetCamera", SetCamera},
+                               {"SetDefaultCamera", SetDefaultCamera},
                                {"SetCameraPos", SetCameraPos},
                                {"SetCameraZAngle", SetCameraZAngle},
                                {"GetCameraPositions", GetCameraPositions},
                                {"GetCameraZAngle", GetCameraZAngle},
+                               {"SetCameraPlayer", SetCameraPlayer},
+                               {"GetCameraPlayer", GetCameraPlayer},
+                               {"GetFov1", GetFov<0>},
+                               {"GetFov2", GetFov<1>},
                            });
 }

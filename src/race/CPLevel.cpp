@@ -10,6 +10,7 @@
 #include "world/CPPhysicDataBase.h"
 #include "world/CPRayQuery.h"
 
+#include <algorithm>
 #include <cmath>
 
 CPLevel *CPLevel::instance_ = nullptr;
@@ -44,6 +45,7 @@ void CPLevel::ReleaseContent() {
   DestroyAll(objects_);
   DestroyAll(racers_);
   DestroyAll(gateObjects_);
+  DestroyAll(removedRacers_);
   if (Live(player_))
     delete player_;
   player_ = nullptr;
@@ -72,6 +74,14 @@ void CPLevel::AddObject(CPGameObject *object) {
 void CPLevel::AddRacer(CPRacer *racer) {
   if (racer)
     racers_.push_back(racer);
+}
+
+void CPLevel::RemoveRacer(CPRacer *racer) {
+  auto it = std::find(racers_.begin(), racers_.end(), racer);
+  if (it == racers_.end())
+    return;
+  racers_.erase(it);
+  removedRacers_.push_back(racer);
 }
 
 void CPLevel::SetPlayer(CPRacer *player) {

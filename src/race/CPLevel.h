@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLDocument;
+}
+
 class CPGameObject;
 class CPLevelBranch;
 class CPObjUpdater;
@@ -37,6 +41,8 @@ public:
 
   void AddObject(CPGameObject *object);
   void AddRacer(CPRacer *racer);
+  // Takes the racer out of the race; the level still owns it.
+  void RemoveRacer(CPRacer *racer);
   void SetPlayer(CPRacer *player);
   // Builds and splits the tree over the given objects (not taken).
   void BuildTree(const std::vector<CPGameObject *> &objects);
@@ -148,6 +154,29 @@ public:
   // the sky sets its direction and colour.
   PGfxLight light;
 
+  // Camera presets of the three camera modes, from the cars' descriptions.
+  struct CameraPreset {
+    float distance = 7.0f, height = 2.0f, angle = 0.0f;
+    float angleDivisor = 0.0f, distanceDivisor = 0.0f, blur = 0.0f, fov = 50.0f;
+  };
+  CameraPreset cameraPresets[3];
+  // The values of the mode in use, which the camera follow reads.
+  CameraPreset activeCamera;
+  int cameraMode = 0;
+  CPRacer *followedRacer = nullptr;
+  // The roaming views' state (SetCamera).
+  bool viewFlag = false;
+  float viewTimer = 0.0f, viewSign = 1.0f;
+  float storedHeading = 0.0f;
+  // A player's description fills modes 0, 1 and 2; an enemy's its chase
+  // values into mode 1.
+  void ReadCameraPresets(const tinyxml2::XMLDocument &description, bool enemy);
+  // Makes the mode's presets active: camera mode, free mode, blur centre
+  // and, for modes 0 and 1, the heading from the player's car.
+  void SetCameraMode(int mode);
+  // One frame of the camera following the followed racer.
+  void FollowCamera(float dt);
+
   // Race state the cars and their drivers read.
   bool reversed = false;    // the race runs the centre path backwards
   bool finished = false;    // the player's run has ended
@@ -214,4 +243,5 @@ private:
   std::unique_ptr<CPObjUpdater> updater_;
   std::unique_ptr<CPGameObject> ghost_;
   std::unique_ptr<CPGameObject> roadPhysics_;
+  std::vector<CPRacer *> removedRacers_;
 };

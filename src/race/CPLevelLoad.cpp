@@ -12,8 +12,11 @@
 #include "race/CPPhysicData.h"
 #include "race/CPPhysicWorld.h"
 #include "race/CPRaceState.h"
+#include "race/CPBonuses.h"
 #include "race/CPRacer.h"
+#include "race/CPShotPool.h"
 #include "race/CPSpline.h"
+#include "race/CPWeapons.h"
 #include "script/CPScriptManager.h"
 #include "core/CPSettings.h"
 #include "world/CPObjUpdater.h"
@@ -225,6 +228,7 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
       world->AddCar(racer, true, true);
     AddRacer(racer);
     GiveLanes(i);
+    ReadCameraPresets(racer->GetDescription(), true);
   }
 
   // In rolling mode the player's car is an enemy's model, driven like one.
@@ -240,12 +244,18 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
     GiveLanes(racers_.size() - 1);
   }
   camera->heading = CPCamera::CarHeading(player->GetRotation());
+  camera->headingLead = -1.5707964f;
+  ReadCameraPresets(player->GetDescription(), false);
+  followedRacer = player;
+  if (PRender *render = PRender::Instance())
+    render->SetCameraSlot(CPCamera::kGameCameraSlot, camera->GetMainCamera());
 
   startLine = leftPole - rightPole;
   startMidpoint = (leftPole + rightPole) * 0.5f;
   firstNode = GetCentrePath()->GetFirstNode();
   state.CurrentRoundTime() = 0.0f;
   state.currentRound = 1;
+  EquipLevelRacers(*this);
   return true;
 }
 
@@ -299,7 +309,8 @@ void CPLevel::StartLevel() {
   levelTime = 600.0f;
   if (CPKernel *kernel = CPKernel::Instance()) {
     for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
-                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance())}) {
+                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance()),
+                             static_cast<CPTaskBase *>(CPShotPool::Instance())}) {
       if (!task)
         continue;
       if (!kernel->ContinueTask(task) && !kernel->Contains(task))
@@ -326,7 +337,8 @@ void CPLevel::StartLevel() {
 void CPLevel::StopLevel() {
   if (CPKernel *kernel = CPKernel::Instance())
     for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
-                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance())})
+                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance()),
+                             static_cast<CPTaskBase *>(CPShotPool::Instance())})
       if (task)
         kernel->SuspendTask(task);
   if (updater_)
@@ -335,6 +347,9 @@ void CPLevel::StopLevel() {
   raceStarted = false;
   CPRaceState::Get().levelStarted = false;
   nodeRing.clear();
+  if (CPShotPool *pool = CPShotPool::Instance())
+    pool->Clear();
+  BonusList().clear();
   if (CPAIRoster *roster = CPAIRoster::Instance())
     roster->Clear();
   DetachRacers();

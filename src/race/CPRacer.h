@@ -1,5 +1,6 @@
 #pragma once
 
+#include "race/CPWeapons.h"
 #include "world/CPGameObject.h"
 
 #include <functional>
@@ -25,6 +26,8 @@ public:
 
   bool HasType(int bits) const { return (type & bits) != 0; }
   bool IsDestroyed() const { return damage >= 100.0f; }
+  // What the scripts call health: what damage leaves of 100.
+  float GetHealth() const { return 100.0f - damage; }
 
   // Loads the racer's shadow object and gives it the shadow material of the
   // car's shadow texture. False (the old shadow kept) when no loader is set
@@ -59,6 +62,14 @@ public:
   bool slowed = false;
   // Seconds towards the next puff of smoke of a wreck.
   float smokeTimer = 0.0f;
+  // Pickups: the boost runs down, slow, gloom and double damage count up.
+  bool boost = false;
+  float boostTimer = 0.0f, slowTimer = 0.0f, gloomTimer = 0.0f;
+  bool doubleDamage = false;
+  float doubleDamageTimer = 0.0f;
+  // player_dead went out for this racer.
+  bool deathReported = false;
+  CPRacerWeapons weapons;
 
   // Weapon heat, 0 ... 1.
   float overheat = 0.0f;
