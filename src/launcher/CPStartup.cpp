@@ -108,8 +108,7 @@ void StartEngine(std::FILE *logEcho) {
     fonts->LoadFontList();
   RegisterInterfaceFunctions();
   // The shot pool runs the weapons, pick-ups and shots of a started level.
-  if (auto *pool = new (std::nothrow) CPShotPool)
-    pool->LoadTypes();
+  (void)new (std::nothrow) CPShotPool;
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())

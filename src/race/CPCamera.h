@@ -11,8 +11,6 @@
 class CPCamera : public CPManagedObject {
 public:
   static constexpr float kDegrees = 0.017453292f;
-  // The renderer's slot the host draws the world from.
-  static constexpr int kGameCameraSlot = 1;
 
   CPCamera();
   ~CPCamera() override;

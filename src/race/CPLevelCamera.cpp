@@ -85,8 +85,11 @@ void CPLevel::FollowCamera(float dt) {
   if (!racer)
     return;
   CPCamera &c = *camera;
-  c.position = racer->GetPosition();
-  c.chaseDirection = race_script::Forward(*racer);
+  if (!c.freeMode) {
+    c.position = racer->GetPosition();
+    c.chaseDirection = race_script::Forward(*racer);
+    c.changed = true;
+  }
   c.targetDistance = activeCamera.distance;
   // Without an angle divisor the height over the distance lifts the chase:
   // the camera looks down on the car from about that height.
@@ -94,9 +97,9 @@ void CPLevel::FollowCamera(float dt) {
   c.pitchDivisor = activeCamera.angleDivisor != 0.0f ? activeCamera.angleDivisor : activeCamera.distance;
   c.distanceDivisor = activeCamera.distanceDivisor;
   c.targetOffset = CPVector3(0.0f, 0.0f, 0.5f);
+  // A camera no preset has set up yet would see nothing at all.
   if (c.targetFov != activeCamera.fov)
     c.SetFOV(activeCamera.fov);
-  c.changed = true;
   const CPCar *car = race_script::CarOf(racer);
   const CPPhysicDataBase *physics = racer->GetPhysicData();
   const float forward = physics ? glm::dot(physics->GetVelocity(), c.chaseDirection) : 0.0f;

@@ -1,6 +1,5 @@
 #include "race/CPLevel.h"
 
-#include "Render/PRender.h"
 #include "core/CPFileReader.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
@@ -247,14 +246,14 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   camera->headingLead = -1.5707964f;
   ReadCameraPresets(player->GetDescription(), false);
   followedRacer = player;
-  if (PRender *render = PRender::Instance())
-    render->SetCameraSlot(CPCamera::kGameCameraSlot, camera->GetMainCamera());
 
   startLine = leftPole - rightPole;
   startMidpoint = (leftPole + rightPole) * 0.5f;
   firstNode = GetCentrePath()->GetFirstNode();
   state.CurrentRoundTime() = 0.0f;
   state.currentRound = 1;
+  if (CPShotPool *pool = CPShotPool::Instance())
+    pool->LoadTypesOnce();
   EquipLevelRacers(*this);
   return true;
 }

@@ -23,7 +23,13 @@ CPShotPool::~CPShotPool() {
     instance_ = nullptr;
 }
 
+void CPShotPool::LoadTypesOnce() {
+  if (!typesRead_)
+    LoadTypes();
+}
+
 bool CPShotPool::LoadTypes(const std::string &path) {
+  typesRead_ = true;
   CPFileReader reader(path, false);
   if (reader.Load() != 0) {
     GetLog().Print(0, "Cannot read the shot types %s\n", path.c_str());

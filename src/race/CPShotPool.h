@@ -35,6 +35,8 @@ public:
   // it names one, through the resource loader). False, logged, when the
   // file does not read; a type named again replaces the earlier one.
   bool LoadTypes(const std::string &path = kTypesFile);
+  // Loads the types the first time a level asks; later calls do nothing.
+  void LoadTypesOnce();
   // Takes the prototype; replaces the list of a type of the same name.
   void AddPrototype(CPShot *prototype);
   bool HasType(const std::string &name) const { return lists_.count(name) != 0; }
@@ -67,4 +69,5 @@ private:
   std::vector<CPShot *> active_;
   std::set<std::string> unknown_;
   std::vector<std::unique_ptr<CPTracerShot>> lightnings_;
+  bool typesRead_ = false;
 };
