@@ -1,5 +1,6 @@
 #include "race/CPLevel.h"
 
+#include "Render/PRender.h"
 #include "core/CPFileReader.h"
 #include "core/CPKernel.h"
 #include "core/CPLog.h"

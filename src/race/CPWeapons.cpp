@@ -387,6 +387,11 @@ void UpdateRacerWeapons(CPRacer &racer, float dt) {
     return;
   CPVector3 aim;
   CPRacer *target = FindAim(racer, aim);
+  // Computer drivers fire at whoever is in their sights; the player's
+  // trigger is the player's own.
+  CPLevel *level = CPLevel::Instance();
+  if (!racer.HasType(CPRacer::kPlayer) && !(level && level->GetPlayer() == &racer))
+    SetShot(racer, target != nullptr);
   UpdateWeapon(racer, aim, target, dt);
   UpdateMines(racer, dt);
 }

@@ -73,7 +73,8 @@ void UpdateMines(CPRacer &racer, float dt);
 // Where the racer aims: the nearest live racer ahead within reach, else a
 // point straight ahead. The racer aimed at, or null.
 CPRacer *FindAim(const CPRacer &racer, CPVector3 &aim);
-// The racer update's weapon part: aim, fire, mines.
+// The racer update's weapon part: aim, fire (computer drivers while a
+// racer is in their sights), mines.
 void UpdateRacerWeapons(CPRacer &racer, float dt);
 
 // Sets the trigger as the script function does: only with a weapon

@@ -31,6 +31,26 @@ TEST_F(Weapons, ATracerHitsTheCarAheadAndItsScriptHearsTheDamage) {
   EXPECT_FALSE(player->weapons.flashes[0]->IsVisible());
 }
 
+TEST_F(Weapons, ADriverFiresAtTheRacerInItsSights) {
+  Load({});
+  EquipRacer(*aside, data->committedCar);
+  aside->weapons.slots[0] = "mgun";
+  aside->weapons.ammunition[0] = 1.0f;
+  SelectWeapon(*aside, 0);
+  Frames(10);
+  EXPECT_TRUE(pool->Active().empty()) << "nobody ahead of it";
+  // The player drives into its sights, 10 units ahead.
+  player->SetPosition(aside->GetPosition() + CPVector3(0, -10, 0));
+  player->UpdateTransform();
+  Frames(10);
+  EXPECT_FLOAT_EQ(player->damage, 4.0f);
+  EXPECT_TRUE(aside->weapons.firePressed);
+  player->SetPosition(CPVector3(0, 40, 2));
+  player->UpdateTransform();
+  Frames(1);
+  EXPECT_FALSE(aside->weapons.firePressed);
+}
+
 TEST_F(Weapons, AShotgunFiresOnePelletPerRecordedProjectileAndPaysForThem) {
   Load({"shotgun"});
   player->weapons.ammunition[0] = 1.0f;
