@@ -37,6 +37,7 @@ python3 car_gltf.py car.gltf
 "$vbmesh" import car.gltf "$meshes/racer.p3d" --rdf racer.rdf.tmp --box-shape --mass 16 --rigid
 for car in zil_130_ zil_130__enemy 1_enemy 2_enemy 3_enemy 4_enemy 5_enemy 6_enemy 7_enemy 8_enemy 9_enemy; do
   cp racer.rdf.tmp "$meshes/$car.rdf"
+  cat racer.rdf.extra >> "$meshes/$car.rdf"
 done
 rm racer.rdf.tmp
 # The circuit's ground for the physics, and its checkpoint gates.
