@@ -309,8 +309,7 @@ void CPLevel::StartLevel() {
   levelTime = 600.0f;
   if (CPKernel *kernel = CPKernel::Instance()) {
     for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
-                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance()),
-                             static_cast<CPTaskBase *>(CPShotPool::Instance())}) {
+                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance())}) {
       if (!task)
         continue;
       if (!kernel->ContinueTask(task) && !kernel->Contains(task))
@@ -337,8 +336,7 @@ void CPLevel::StartLevel() {
 void CPLevel::StopLevel() {
   if (CPKernel *kernel = CPKernel::Instance())
     for (CPTaskBase *task : {static_cast<CPTaskBase *>(CPAIRoster::Instance()),
-                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance()),
-                             static_cast<CPTaskBase *>(CPShotPool::Instance())})
+                             static_cast<CPTaskBase *>(CPPhysicWorld::Instance())})
       if (task)
         kernel->SuspendTask(task);
   if (updater_)

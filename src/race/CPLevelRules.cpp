@@ -385,19 +385,7 @@ void CPLevel::UpdateRacer(CPRacer &racer, float dt) {
     hook(*this, racer, dt);
 }
 
-void CPLevel::FollowPlayer(float dt) {
-  CPRacer *player = GetPlayer();
-  if (!player || !camera)
-    return;
-  camera->position = player->GetPosition();
-  CPVector3 forward = Forward(*player);
-  forward.z = 0.0f;
-  if (glm::length(forward) > 1e-6f)
-    camera->chaseDirection = glm::normalize(forward);
-  camera->changed = true;
-  const CPCar *car = CarOf(player);
-  camera->Update(dt, car ? car->GetSteering() : 0.0f, car ? car->GetDrive() : 0.0f);
-}
+void CPLevel::FollowPlayer(float dt) { FollowCamera(dt); }
 
 void CPLevel::BoostPads(float dt) {
   boostCooldown = std::max(0.0f, boostCooldown - dt);

@@ -1,7 +1,6 @@
 #include "race/CPShotPool.h"
 
 #include "core/CPFileReader.h"
-#include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "race/CPBonuses.h"
 #include "race/CPLevel.h"
@@ -14,8 +13,23 @@
 CPShotPool *CPShotPool::instance_ = nullptr;
 
 CPShotPool::CPShotPool() {
-  priority = 200;
   instance_ = this;
+  // The level's frame runs the racers' weapons and pick-ups and then the
+  // shots in flight, with whichever pool is live.
+  static const bool hooked = [] {
+    CPLevel::AddRacerHook([](CPLevel &, CPRacer &racer, float dt) {
+      if (Instance()) {
+        UpdateRacerWeapons(racer, dt);
+        UpdateBonuses(racer, dt);
+      }
+    });
+    CPLevel::AddFrameHook([](CPLevel &, float dt) {
+      if (CPShotPool *pool = Instance())
+        pool->UpdateShots(dt);
+    });
+    return true;
+  }();
+  (void)hooked;
 }
 
 CPShotPool::~CPShotPool() {
@@ -99,11 +113,6 @@ CPShot *CPShotPool::Fire(const std::string &type, const CPVector3 &position, con
   shot->flying = true;
   active_.push_back(shot);
   return shot;
-}
-
-void CPShotPool::Update() {
-  CPKernel *kernel = CPKernel::Instance();
-  Advance(kernel ? kernel->GetFrameTime() : 0.0f);
 }
 
 void CPShotPool::Advance(float dt) {

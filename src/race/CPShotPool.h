@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CPTaskBase.h"
+#include "core/CPManagedObject.h"
 #include "race/CPShot.h"
 
 #include <map>
@@ -13,9 +13,9 @@ class CPRacer;
 
 // The shot pool: per shot type a list of shots whose first is the
 // prototype; fired shots fly in the active list until they end and go back.
-// As a task (priority 200) it runs, each frame, the racers' weapons and
-// pickups and then the active shots, applying their hits.
-class CPShotPool : public CPTaskBase {
+// The level's frame runs, through its hooks, the racers' weapons and
+// pick-ups and then the active shots, applying their hits.
+class CPShotPool : public CPManagedObject {
 public:
   static constexpr const char *kTypesFile = "Data\\shots.txt";
   static constexpr int kModelResourceKind = 20;
@@ -27,7 +27,6 @@ public:
 
   std::uint32_t GetMemorySize() const override { return sizeof(CPShotPool); }
   std::string GetTypeName() const override { return "CPShotPool"; }
-  int GetType() const override { return type; }
 
   static CPShotPool *Instance() { return instance_; }
 
@@ -47,8 +46,8 @@ public:
   CPShot *Fire(const std::string &type, const CPVector3 &position, const CPVector3 &direction, float damage,
                CPGameObject *owner);
 
-  void Update() override;
-  // One frame of dt seconds: weapons, pickups, then shots.
+  // One frame of dt seconds as the level's hooks run it: every racer's
+  // weapons and pick-ups, then the shots.
   void Advance(float dt);
   // Flies the active shots one frame and applies their hits.
   void UpdateShots(float dt);

@@ -19,11 +19,6 @@ namespace {
 
 int playerShots = 0;
 
-void PostToGameMenu() {
-  if (CPScriptManager *scripts = CPScriptManager::Instance())
-    scripts->PostToScript("gamemenu", "update_game_interface", "");
-}
-
 bool RaceOver() {
   CPLevel *level = race_script::Level();
   return level && level->finished;

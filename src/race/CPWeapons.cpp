@@ -41,11 +41,6 @@ CPVector3 Scatter(const CPVector3 &d, float angle) {
 
 CPVector3 WorldPosition(const CPGameObject *object) { return cpm::GetTranslation(object->GetWorldTransform()); }
 
-void PostToGameMenu() {
-  if (CPScriptManager *scripts = CPScriptManager::Instance())
-    scripts->PostToScript("gamemenu", "update_game_interface", "");
-}
-
 // The object in front of the muzzle flash that shows, else the visual.
 CPGameObject *Muzzle(CPRacerWeapons &w) {
   if (w.flashCursor >= 0 && w.flashCursor < 4)
@@ -75,6 +70,11 @@ void FlameDamage(CPRacer &racer, CPRacerWeapons &w, const CPVector3 &from, const
 }
 
 } // namespace
+
+void PostToGameMenu() {
+  if (CPScriptManager *scripts = CPScriptManager::Instance())
+    scripts->PostToScript("gamemenu", "update_game_interface", "");
+}
 
 int CPRacerWeapons::Pellets() const { return static_cast<int>(Number(*this, 1)); }
 float CPRacerWeapons::ProjectileDamage() const { return static_cast<float>(Number(*this, 4)); }

@@ -82,6 +82,9 @@ void UpdateRacerWeapons(CPRacer &racer, float dt);
 void SetShot(CPRacer &racer, bool pressed);
 void SetMineShot(CPRacer &racer, bool pressed);
 
+// Tells the HUD's script that weapons, mines or life changed.
+void PostToGameMenu();
+
 // Plays a special sound of the sound manager from its start, at the point
 // when one is given.
 void PlayRaceSound(const std::string &name, const CPVector3 *at = nullptr);
