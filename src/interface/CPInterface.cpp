@@ -201,6 +201,12 @@ CPGameObject *CPInterface::NewTextObject() {
   return object;
 }
 
+void CPInterface::AddElement(std::unique_ptr<CPWindow> window) {
+  elements_[window->GetName()] = window.get();
+  drawList_.push_back(window.get());
+  allElements_.push_back(std::move(window));
+}
+
 void CPInterface::ReadElements(CPTextReader &reader, const std::string &texture, float tw, float th) {
   const CPScreenSize screen = CurrentScreenSize();
   std::string keyword;
@@ -215,9 +221,7 @@ void CPInterface::ReadElements(CPTextReader &reader, const std::string &texture,
         AddCursor(*window, texture);
         continue;
       }
-      elements_[window->GetName()] = window.get();
-      drawList_.push_back(window.get());
-      allElements_.push_back(std::move(window));
+      AddElement(std::move(window));
     } else if (keyword == "button") {
       auto button = std::make_unique<CPButton>(this);
       button->SetVisible(true);

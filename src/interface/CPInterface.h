@@ -119,8 +119,14 @@ protected:
   friend class CPWindow;
   friend class CPButton;
 
-private:
+  // For interfaces that read their elements from a file of their own (the
+  // lens flare): the name, emptying, and a window entered in the name map,
+  // the all-elements list and the draw list.
+  void SetInterfaceName(const std::string &name) { name_ = name; }
   void Clear();
+  void AddElement(std::unique_ptr<CPWindow> window);
+
+private:
   void ReadElements(CPTextReader &reader, const std::string &texture, float tw, float th);
   void AddCursor(const CPWindow &window, const std::string &texture);
   CPGameObject *NewTextObject();
