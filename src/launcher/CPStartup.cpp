@@ -16,6 +16,7 @@
 #include "gamedata/CPGameData.h"
 #include "interface/CPFontManager.h"
 #include "interface/CPInterfaceFunctions.h"
+#include "interface/CPLensFlare.h"
 #include "race/CPAIFunctions.h"
 #include "race/CPCarFunctions.h"
 #include "race/CPGameObjectFunctions.h"
@@ -109,6 +110,7 @@ void StartEngine(std::FILE *logEcho) {
   RegisterInterfaceFunctions();
   // The shot pool runs the weapons, pick-ups and shots of a started level.
   (void)new (std::nothrow) CPShotPool;
+  RegisterLensFlareFunctions();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())
