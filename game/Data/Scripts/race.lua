@@ -11,6 +11,8 @@ local function race(level)
     print("race: the level \"" .. level .. "\" does not load")
     return false
   end
+  -- The sun's flare, far out towards the afternoon sun.
+  SetLensFlare(30, 20, 15)
   InitWarning(100)
   Update()
   StartLevel()
