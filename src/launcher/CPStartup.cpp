@@ -17,6 +17,7 @@
 #include "interface/CPFontManager.h"
 #include "interface/CPInterfaceFunctions.h"
 #include "interface/CPLensFlare.h"
+#include "interface/CPRaceHud.h"
 #include "race/CPAIFunctions.h"
 #include "race/CPCarFunctions.h"
 #include "race/CPGameObjectFunctions.h"
@@ -111,6 +112,7 @@ void StartEngine(std::FILE *logEcho) {
   // The shot pool runs the weapons, pick-ups and shots of a started level.
   (void)new (std::nothrow) CPShotPool;
   RegisterLensFlareFunctions();
+  RegisterRaceHudFunctions();
 
   // Neither result stops the start-up.
   if (CPScriptManager *scripts = CPScriptManager::Instance())
