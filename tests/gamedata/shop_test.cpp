@@ -214,7 +214,7 @@ TEST(SampleShopTest, CatalogueAndCarSetsAreConsistent) {
       ++items;
       EXPECT_NE(data.GetString(item.titleKey), "") << name;
     }
-  EXPECT_EQ(items, 10);
+  EXPECT_EQ(items, 11);
   ASSERT_EQ(data.AutoEquip().size() % 3, 0u);
   float previous = 0;
   for (const CPCarConfig &set : data.AutoEquip()) {
