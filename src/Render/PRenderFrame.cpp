@@ -240,7 +240,12 @@ void PRender::DrawScreens(float time) {
       });
     vertices = indices = 0;
   };
-  for (CPRenderVisual *visual : visuals) {
+  for (CPRenderVisual *listed : visuals) {
+    // Screens are listed during the kernel's pass; a later task of the same
+    // pass may have destroyed one (a flare rebuilding its windows).
+    CPRenderVisual *visual = CPManagedObject::FromPointer<CPRenderVisual>(listed);
+    if (!visual)
+      continue;
     const std::uint32_t vc = visual->GetVertexCount(), ic = visual->GetIndexCount();
     if (vc == 0 || ic < 3 || vc > 65536)
       continue;
