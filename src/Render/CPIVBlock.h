@@ -27,6 +27,8 @@ public:
   // neither total.
   void Add(CPRenderVisual *visual);
   void Clear();
+  // Drops visuals destroyed since they were added; returns how many went.
+  std::int32_t DropGone();
 
   CPMaterial *GetMaterial() const { return material_.Get(); }
   const std::vector<CPRenderVisual *> &Visuals() const { return visuals_; }

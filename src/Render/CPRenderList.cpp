@@ -33,6 +33,22 @@ void CPIVBlock::Clear() {
   filled_ = false;
 }
 
+std::int32_t CPIVBlock::DropGone() {
+  std::vector<CPRenderVisual *> kept;
+  kept.reserve(visuals_.size());
+  for (CPRenderVisual *v : visuals_)
+    if (CPManagedObject::FromPointer<CPRenderVisual>(v))
+      kept.push_back(v);
+  const auto gone = static_cast<std::int32_t>(visuals_.size() - kept.size());
+  if (gone > 0) {
+    // The totals came from the visuals, so they are counted again.
+    Clear();
+    for (CPRenderVisual *v : kept)
+      Add(v);
+  }
+  return gone;
+}
+
 CPBatchBuffers::~CPBatchBuffers() = default;
 
 bool CPBatchBuffers::Reserve(std::uint32_t vertices, std::uint32_t indices) {
@@ -118,6 +134,14 @@ void CPRenderList::AddTree(CPGameObject *object) {
     return;
   for (std::size_t i = 0; i < object->GetChildCount(); ++i)
     AddTree(object->GetChild(i));
+}
+
+void CPRenderList::DropGone() {
+  for (CPIVBlock *block : order_)
+    objects_ -= block->DropGone();
+  const auto before = screen_.size();
+  std::erase_if(screen_, [](CPRenderVisual *v) { return !CPManagedObject::FromPointer<CPRenderVisual>(v); });
+  objects_ -= static_cast<std::int32_t>(before - screen_.size());
 }
 
 void CPRenderList::Clear() {

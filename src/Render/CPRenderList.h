@@ -57,6 +57,9 @@ public:
   void FillBatches(std::vector<CPBatchSegment> &segments);
   // Empties every block; blocks of materials unused for a frame go.
   void Clear();
+  // Objects list themselves during the kernel's pass, and a later task of
+  // the same pass may destroy them: the frame drops those before drawing.
+  void DropGone();
 
   // Reduced drawing: only objects with the pass flag.
   void SetPassOnly(bool on) { passOnly_ = on; }

@@ -240,12 +240,7 @@ void PRender::DrawScreens(float time) {
       });
     vertices = indices = 0;
   };
-  for (CPRenderVisual *listed : visuals) {
-    // Screens are listed during the kernel's pass; a later task of the same
-    // pass may have destroyed one (a flare rebuilding its windows).
-    CPRenderVisual *visual = CPManagedObject::FromPointer<CPRenderVisual>(listed);
-    if (!visual)
-      continue;
+  for (CPRenderVisual *visual : visuals) {
     const std::uint32_t vc = visual->GetVertexCount(), ic = visual->GetIndexCount();
     if (vc == 0 || ic < 3 || vc > 65536)
       continue;
@@ -350,6 +345,8 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   CPBaseCamera *camera = slot ? slot->camera.Get() : nullptr;
   if (!device_)
     return false;
+  if (renderList_)
+    renderList_->DropGone();
   if (!camera || !CPManagedObject::IsLive(camera)) {
     // Menus before any level: only the screens, on black.
     if (!renderList_ || renderList_->ScreenVisuals().empty())

@@ -34,6 +34,24 @@ TEST_F(BatchesTest, TheRenderListMakesOneBlockPerMaterial) {
   EXPECT_TRUE(list.Blocks().empty());
 }
 
+// A visual destroyed after it was listed (by a later task of the same pass)
+// leaves the list and the block's totals before anything reads it.
+TEST_F(BatchesTest, VisualsDestroyedAfterListingAreDropped) {
+  CPMaterial *a = materials->GetMaterial(0, "simple.fx", {"error.tga"});
+  CPGameObject *kept = Mesh(root.get(), "kept", a, CPVector3(0));
+  CPGameObject *gone = Mesh(root.get(), "gone", a, CPVector3(1, 0, 0));
+  list.AddTree(root.get());
+  ASSERT_EQ(list.Blocks()[0]->Visuals().size(), 2u);
+  ASSERT_EQ(list.ObjectCount(), 2);
+  gone->SetVisual(nullptr);
+  list.DropGone();
+  ASSERT_EQ(list.Blocks()[0]->Visuals().size(), 1u);
+  EXPECT_EQ(list.Blocks()[0]->Visuals()[0], kept->GetVisual());
+  EXPECT_EQ(list.Blocks()[0]->GetVertexTotal(), 4);
+  EXPECT_EQ(list.Blocks()[0]->GetIndexTotal(), 6);
+  EXPECT_EQ(list.ObjectCount(), 1);
+}
+
 TEST_F(BatchesTest, AStaticVisualCountsTowardsNeitherTotal) {
   CPMaterial *a = materials->GetMaterial(0, "simple.fx", {"error.tga"});
   CPGameObject *moving = Mesh(root.get(), "moving", a, CPVector3(0));
