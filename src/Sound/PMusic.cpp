@@ -71,3 +71,15 @@ void PMusic::SetVolume(float volume) {
 }
 
 bool PMusic::IsPlaying() const { return playing_ && stream_ && stream_->IsPlaying(); }
+
+void PMusic::Pause() {
+  if (stream_ && playing_)
+    stream_->Pause();
+}
+
+void PMusic::Resume() {
+  if (stream_)
+    stream_->Resume();
+}
+
+bool PMusic::IsPaused() const { return stream_ && stream_->IsPaused(); }

@@ -32,6 +32,12 @@ public:
   void Stop() override;
   void Update() override {}
 
+  // Holds the piece where it is (the game out of focus); Resume goes on from
+  // there. A new piece or Stop ends the pause.
+  void Pause();
+  void Resume();
+  bool IsPaused() const;
+
   void SetVolume(float volume);
   float GetVolume() const { return volume_; }
   const std::string &GetFileName() const { return fileName_; }

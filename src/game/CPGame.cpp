@@ -13,6 +13,7 @@
 #include "race/CPLevel.h"
 #include "script/CPScriptManager.h"
 #include "Sound/CNSoundManager.h"
+#include "Sound/PMusic.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,20 +55,33 @@ bool ParseGameOptions(const std::vector<std::string> &args, GameOptions &options
 
 const char *GameUsage() {
   return "usage: vbrally [--race [LEVEL]]\n"
-         "Velbrook Rally in a window, in the game folder (the current directory).\n"
+         "Velbrook Rally in a window, in the game folder (the current directory): the main\n"
+         "menu, the shop, races against the computer, their results.\n"
          "\n"
          "  --race [LEVEL]  straight into a race on Data\\Levels\\LEVEL.lvl (default: demo),\n"
          "                  without the menus; the game ends when the race is left\n"
          "  --help          show this text\n"
          "\n"
          "Keys: the bindings of Actions.cfg (written with the defaults when missing):\n"
-         "arrows or W A S D drive, Space handbrake, Left Shift or N nitro, Escape leaves\n"
-         "the race. A game controller drives with its left stick and triggers.\n";
+         "arrows or W A S D drive, Space handbrake, Left Shift or N nitro, Left Ctrl or F\n"
+         "fire, M drops a mine, Q and E change the weapon, Escape leaves the race (for the\n"
+         "menu). A game controller drives with its left stick and triggers.\n";
 }
 
 const std::vector<std::string> &GameScripts() {
-  static const std::vector<std::string> names = {"startup", "title", "menu", kMenuScript};
+  static const std::vector<std::string> names = {"startup", "title", "menu", kMenuScript, kHudScript,
+                                                 kRaceMessagesScript};
   return names;
+}
+
+void MusicFollowsFocus(const PInputEvent &event) {
+  PMusic *music = PMusic::Instance();
+  if (!music)
+    return;
+  if (event.type == PInputEvent::FocusLost)
+    music->Pause();
+  else if (event.type == PInputEvent::FocusGained)
+    music->Resume();
 }
 
 bool LoadGameControls() {
@@ -116,7 +130,7 @@ int GameMain(const GameOptions &options) {
 
   std::vector<std::string> names = GameScripts();
   if (!options.race.empty())
-    names = {"startup"};
+    names = {"startup", kHudScript, kRaceMessagesScript};
   names.push_back(kRaceScript);
   CPLuaScript *race = nullptr, *menu = nullptr;
   for (const std::string &name : names) {
@@ -141,6 +155,7 @@ int GameMain(const GameOptions &options) {
     CPScriptManager::PostToObject(race, options.race.empty() ? "menus" : "start_race", options.race);
 
   host.SetEventListener([&](const PInputEvent &event) {
+    MusicFollowsFocus(event);
     if (event.type != PInputEvent::KeyDown || event.code != kEscapeKey || !scripts)
       return;
     // During a race Escape leaves it; elsewhere the menus decide.

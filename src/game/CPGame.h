@@ -23,9 +23,19 @@ const std::vector<std::string> &GameScripts();
 constexpr const char *kRaceScript = "race";
 // The main menu; its end (the player's "Exit") ends the game.
 constexpr const char *kMenuScript = "mainmenu";
+// The race's interface scripts: the HUD, and the race messages with the
+// results screen. They run for the whole game and wait for the race's calls.
+constexpr const char *kHudScript = "gamemenu";
+constexpr const char *kRaceMessagesScript = "game_interface";
 // The category of scripts that hear the game's own keys during a race
 // ("escape").
 constexpr const char *kRaceCategory = "game";
+
+struct PInputEvent;
+
+// The music stops while the game's window is not in focus (the host stands
+// the game still then) and goes on from there when the focus comes back.
+void MusicFollowsFocus(const PInputEvent &event);
 
 // Loads Actions.cfg; when the game folder has none, writes the default
 // bindings there first (said in the log). False when no bindings could be

@@ -7,6 +7,7 @@
 #include "race/CPLevel.h"
 #include "race/CPRaceScript.h"
 #include "race/CPRacer.h"
+#include "race/CPWeapons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,12 @@ const char *DefaultActionsText() {
          "right2;Steer right (second key);D;false\r\n"
          "handbrake;Handbrake;Space;false\r\n"
          "nitro;Nitro;LShift;false\r\n"
-         "nitro2;Nitro (second key);N;false\r\n";
+         "nitro2;Nitro (second key);N;false\r\n"
+         "fire;Fire;LCtrl;false\r\n"
+         "fire2;Fire (second key);F;false\r\n"
+         "mine;Drop a mine;M;false\r\n"
+         "next_weapon;Next weapon;E;false\r\n"
+         "prev_weapon;Previous weapon;Q;false\r\n";
 }
 
 CPDriveControls ReadDriveControls(const CPInputManager *actions, const PInputState *pad) {
@@ -64,6 +70,26 @@ CPDriveControls ReadDriveControls(const CPInputManager *actions, const PInputSta
     c.steer = Stronger(c.steer, Analog(pad->padAxes[kStickX]));
   }
   return c;
+}
+
+CPWeaponControls ReadWeaponControls(const CPInputManager *actions) {
+  using namespace drive_action;
+  return {Held(actions, kFire), Held(actions, kMine), Held(actions, kNextWeapon), Held(actions, kPrevWeapon)};
+}
+
+void ApplyWeaponControls(CPRacer &racer, const CPWeaponControls &now, CPWeaponControls &before) {
+  if (now.fire != before.fire)
+    SetShot(racer, now.fire);
+  if (now.mine != before.mine)
+    SetMineShot(racer, now.mine);
+  const bool next = now.next && !before.next, prev = now.prev && !before.prev;
+  if (next)
+    NextWeapon(racer);
+  if (prev)
+    PrevWeapon(racer);
+  if (next || prev)
+    PostToGameMenu();
+  before = now;
 }
 
 void ApplyDriveControls(CPCar &car, const CPDriveControls &controls, bool &brakeHeld, bool mayBrake) {
@@ -88,4 +114,5 @@ void CPPlayerControls::Update() {
   if (player->locked || race_script::Level()->finished || g_rolling)
     return;
   ApplyDriveControls(*car, last_, brakeHeld_, !player->slowed);
+  ApplyWeaponControls(*player, ReadWeaponControls(CPInputManager::Instance()), weapons_);
 }

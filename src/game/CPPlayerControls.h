@@ -6,6 +6,7 @@
 
 class CPCar;
 class CPInputManager;
+class CPRacer;
 struct PInputState;
 
 // What the player asks of the car this frame.
@@ -25,7 +26,19 @@ inline constexpr const char *kLeft = "left";
 inline constexpr const char *kRight = "right";
 inline constexpr const char *kBrake = "handbrake";
 inline constexpr const char *kNitro = "nitro";
+inline constexpr const char *kFire = "fire";
+inline constexpr const char *kMine = "mine";
+inline constexpr const char *kNextWeapon = "next_weapon";
+inline constexpr const char *kPrevWeapon = "prev_weapon";
 } // namespace drive_action
+
+// What the player asks of the car's weapons this frame (held actions).
+struct CPWeaponControls {
+  bool fire = false;
+  bool mine = false;
+  bool next = false;
+  bool prev = false;
+};
 
 // The bindings the game writes when the game folder has no Actions.cfg, in
 // the file's own syntax.
@@ -34,6 +47,13 @@ const char *DefaultActionsText();
 // The held actions and, when given, a game controller's left stick and
 // triggers (the stronger of the two wins, so either can drive).
 CPDriveControls ReadDriveControls(const CPInputManager *actions, const PInputState *pad);
+
+CPWeaponControls ReadWeaponControls(const CPInputManager *actions);
+
+// Hands the changes since `before` to the racer: the triggers as the script
+// functions set them, and one weapon step for each press of next or previous
+// (the HUD is told). `before` becomes `now`.
+void ApplyWeaponControls(CPRacer &racer, const CPWeaponControls &now, CPWeaponControls &before);
 
 // Hands the controls to the car: throttle and steering, the brake only when
 // the player changes it and `mayBrake` (it switches the brake lights), a
@@ -58,4 +78,5 @@ public:
 private:
   CPDriveControls last_;
   bool brakeHeld_ = false;
+  CPWeaponControls weapons_;
 };

@@ -84,6 +84,10 @@ public:
     PGfxImage image;
     if (FAILED(host_->Device()->ReadBackBuffer(&image)))
       return Fail("the graphics device has no pixels to read (VELBROOK_GFX=null?)");
+    // The screen is opaque; what translucent screens leave in the target's
+    // alpha would show as holes in the pictures.
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+      image.rgba[i] = 255;
     if (png) {
       std::string path = (std::filesystem::path(folder_) / FramePngName(frame)).string();
       if (!PGfxWritePng(path, image))

@@ -68,6 +68,30 @@ TEST_F(MusicTest, VolumeFollowsTheCurveAndStopStartOver) {
   EXPECT_GT(Measure(Render(0.1)).left, 0.1);
 }
 
+// A paused piece is silent and goes on from where it stood: of a 0.3 s tone
+// played for 0.2 s, only 0.1 s is left after the pause.
+TEST_F(MusicTest, PauseHoldsThePieceWhereItStands) {
+  WriteMusic("tone.wav", Tone(0.3));
+  music->SetVolume(1.0f);
+  ASSERT_EQ(music->Play("tone.wav", false), S_OK);
+  EXPECT_GT(Measure(Render(0.2)).left, 0.3);
+  music->Pause();
+  EXPECT_TRUE(music->IsPaused());
+  EXPECT_EQ(Measure(Render(0.5)).left, 0.0);
+  music->Resume();
+  EXPECT_FALSE(music->IsPaused());
+  auto s = Render(0.5);
+  EXPECT_GT(Measure(s, 0, kRate * 9 / 100).left, 0.3);
+  EXPECT_LT(Measure(s, kRate * 12 / 100).left, 1e-4);
+
+  // A new piece is not held by an old pause.
+  ASSERT_EQ(music->Play("tone.wav", true), S_OK);
+  music->Pause();
+  ASSERT_EQ(music->Play("tone.wav", true), S_OK);
+  EXPECT_FALSE(music->IsPaused());
+  EXPECT_GT(Measure(Render(0.1)).left, 0.3);
+}
+
 TEST_F(MusicTest, AFileThatCannotPlayLeavesThePlayerSilent) {
   WriteMusic("tone.wav", Tone(1.0));
   WriteMusic("junk.mp3", std::string(4000, '\x55'));

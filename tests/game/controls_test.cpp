@@ -7,6 +7,7 @@
 #include "game/CPPlayerControls.h"
 #include "gamedata/CPInputManager.h"
 #include "platform/input/PInput.h"
+#include "race/CPRacer.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,39 @@ TEST_F(Controls, ControllerStickAndTriggersAreAnalogueWithADeadZone) {
   got = ReadDriveControls(&actions, &pad);
   EXPECT_EQ(got.steer, 1.0f);
   EXPECT_TRUE(std::isfinite(got.drive));
+}
+
+// The triggers follow the keys; a weapon step is taken once per press.
+TEST_F(Controls, WeaponKeysPullTriggersAndStepOncePerPress) {
+  CPRacer racer;
+  racer.weapons.slots = {"mgun", "", "rockets"};
+  racer.weapons.current = 0;
+  racer.weapons.mineName = "spikes";
+  racer.weapons.mineCount = 3.0f;
+  CPWeaponControls before;
+  const auto frame = [&](std::initializer_list<const char *> keys) {
+    CPInputManager fresh;
+    EXPECT_TRUE(fresh.LoadActions("Actions.cfg"));
+    for (const char *key : keys)
+      fresh.SetKeyDown(KeyCode(key), true);
+    ApplyWeaponControls(racer, ReadWeaponControls(&fresh), before);
+  };
+  frame({"LCtrl", "M"});
+  EXPECT_TRUE(racer.weapons.firePressed);
+  EXPECT_TRUE(racer.weapons.mineFirePressed);
+  frame({"F"});
+  EXPECT_TRUE(racer.weapons.firePressed) << "the second fire key";
+  EXPECT_FALSE(racer.weapons.mineFirePressed);
+  frame({"E"});
+  EXPECT_FALSE(racer.weapons.firePressed);
+  EXPECT_EQ(racer.weapons.current, 2) << "the empty slot is skipped";
+  frame({"E"});
+  EXPECT_EQ(racer.weapons.current, 2) << "held, not pressed again";
+  frame({});
+  frame({"E"});
+  EXPECT_EQ(racer.weapons.current, 0) << "round to the first slot";
+  frame({"Q"});
+  EXPECT_EQ(racer.weapons.current, 2);
 }
 
 class DrivenCar : public RaceFixture {};

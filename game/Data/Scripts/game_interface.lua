@@ -1,6 +1,6 @@
 -- Race messages in the middle of the screen, and the results screen once the
--- race is decided; "Continue" tells the main script. The messages are also
--- written out, so a headless race shows them.
+-- race is decided; "Continue" tells the level's main script and the race.
+-- The messages are also written out, so a headless race shows them.
 local quiet = { update_arrows = true, add_object = true }
 local ui = nil
 local shown = false
@@ -92,6 +92,7 @@ while running do
     elseif command == "button" and param == "continue" and decided then
       HideResults()
       SendCommandByName("main", "results_closed", "")
+      SendCommandByName("race", "results_closed", "")
     elseif command == "race_over" and ui then
       HideResults()
       DeactivateInterface(ui)

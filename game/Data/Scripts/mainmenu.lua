@@ -153,8 +153,26 @@ local function key(code, name)
   elseif code == 1 and current ~= "main" then show("main") end
 end
 
+-- The progress of the first slot that holds a save; a new player starts
+-- with a purse for the shop. The save keeps the money as its points.
+local startMoney = 1500
+local function loadProgress()
+  local n, names = GetSaves()
+  for k = 1, (n or 0) do
+    if names[k] ~= nil and names[k] ~= "" then
+      LoadGame("save" .. (k - 1) .. ".sav")
+      SetMoney(GetPoints())
+      print("mainmenu: " .. names[k] .. " from slot " .. (k - 1) .. ", money " .. GetPoints())
+      return
+    end
+  end
+  SetProfileName("Player")
+  SetMoney(startMoney)
+end
+
 -- A game folder may come without its bindings loaded.
 if (GetActionNames() or 0) == 0 then LoadActions("Actions.cfg") end
+loadProgress()
 show("main")
 while running do
   while SetNextCommand(globalObject) do

@@ -1,12 +1,28 @@
 -- Races: the loading picture, the level, the music, then the race until the
--- player leaves it (Escape). Started alone it races the level named by
--- "start_race" (the sample circuit when none is named) once; told "menus" it
--- waits for the menus' "start_race" and, after each race, tells them
--- "race_over" and saves the progress.
+-- player leaves it (Escape) or closes its results. Started alone it races the
+-- level named by "start_race" (the sample circuit when none is named) once;
+-- told "menus" it waits for the menus' "start_race" and, after each race,
+-- pays the prize, saves the progress and tells them "race_over".
 
+-- Prize money by the player's place; a race left early pays nothing.
+local prizes = { 1000, 600, 300 }
+local finisherPrize = 100
+local killPrize = 50
+
+local function playerRow()
+  local rows = GetRaceResults() or {}
+  for i = 1, table.getn(rows) do
+    if rows[i].player then return rows[i] end
+  end
+  return nil
+end
+
+-- The race itself; answers whether it loaded and the player's results row
+-- as the race was left.
 local function race(level)
   InitWarning(0)
   Update()
+  SetNumRounds(2)
   if not InitLevel(level, false) then
     print("race: the level \"" .. level .. "\" does not load")
     return false
@@ -16,20 +32,36 @@ local function race(level)
   InitWarning(100)
   Update()
   StartLevel()
+  SetLevelStarted(true)
+  SetUpdateTime(true)
   PlayMusic("theme.ogg")
   local racing = true
   while racing do
     while SetNextCommand(globalObject) do
-      if GetCurrentCommand(globalObject) == "escape" then
+      local command = GetCurrentCommand(globalObject)
+      if command == "escape" or command == "results_closed" then
         racing = false
       end
     end
     if racing then Update() end
   end
+  local row = playerRow()
+  -- A finished race offers its best lap to the level's records.
+  if row and row.place > 0 and CheckPlayerRecords(1) then
+    SaveScore()
+  end
   StopPlayingMusic()
   StopLevel()
   DeleteLevel()
-  return true
+  return true, row
+end
+
+local function pay(row)
+  if row == nil or row.place == 0 then return 0 end
+  local prize = (prizes[row.place] or finisherPrize) + killPrize * row.kills
+  SetMoney((GetMoney() or 0) + prize)
+  print("race: place " .. row.place .. ", prize " .. prize)
+  return prize
 end
 
 local function levelOf(params)
@@ -62,7 +94,12 @@ while true do
     Update()
     level = commands()
   end
-  if race(level) then
+  local loaded, row = race(level)
+  if loaded then
+    pay(row)
+    SetNumRacesPassed(GetNumRacesPassed() + 1)
+    -- The save has no field for money: the sample game keeps it as points.
+    SetPoints(ToInt(GetMoney() or 0))
     SaveGame()
   end
   level = nil

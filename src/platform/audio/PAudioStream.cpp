@@ -76,8 +76,11 @@ bool PAudioStream::FillBuffer(unsigned buffer) {
 
 void PAudioStream::Play() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (playing_)
+  if (playing_) {
+    Unpause();
     return;
+  }
+  paused_ = false;
   alSourceStop(source_);
   alSourcei(source_, AL_BUFFER, 0);
   ended_ = false;
@@ -96,6 +99,32 @@ void PAudioStream::Stop() {
     decoder_->Rewind();
   playing_ = false;
   ended_ = false;
+  paused_ = false;
+}
+
+void PAudioStream::Pause() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!playing_ || paused_)
+    return;
+  alSourcePause(source_);
+  paused_ = true;
+}
+
+void PAudioStream::Resume() {
+  std::lock_guard<std::mutex> hold(lock_);
+  Unpause();
+}
+
+void PAudioStream::Unpause() {
+  if (!paused_)
+    return;
+  paused_ = false;
+  alSourcePlay(source_);
+}
+
+bool PAudioStream::IsPaused() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return paused_;
 }
 
 bool PAudioStream::IsPlaying() const {
@@ -110,7 +139,7 @@ void PAudioStream::SetGain(float gain) {
 
 void PAudioStream::Pump() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!playing_)
+  if (!playing_ || paused_)
     return;
   ALint processed = 0;
   alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);

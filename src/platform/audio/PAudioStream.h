@@ -31,6 +31,11 @@ public:
   void Play();
   // Halts and drops what was queued; the next Play starts at the beginning.
   void Stop();
+  // Holds the sound where it is; Resume goes on from there. Play and Stop
+  // end a pause.
+  void Pause();
+  void Resume();
+  bool IsPaused() const;
   // Playing and not yet at the end of the sound.
   bool IsPlaying() const;
   void SetGain(float gain);
@@ -41,6 +46,8 @@ public:
 private:
   PAudioStream() = default;
   bool FillBuffer(unsigned buffer);
+  // With the lock held.
+  void Unpause();
 
   static constexpr int kBuffers = 4;
   static constexpr int kFramesPerBuffer = 4096;
@@ -52,4 +59,5 @@ private:
   bool loop_ = false;
   bool playing_ = false;
   bool ended_ = false;
+  bool paused_ = false;
 };

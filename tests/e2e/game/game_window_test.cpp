@@ -3,6 +3,8 @@
 #include "launcher_process.h"
 
 #include "Capture.h"
+#include "e2e/HudPanel.h"
+#include "gfx/FrameCompare.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,10 @@
 #include <set>
 
 namespace {
+
+// Pixels of the menu that may differ from its picture: the glyphs' edges as
+// another font rasteriser draws them, never a missing word.
+constexpr std::size_t kMenuPixelsAllowed = 400;
 
 class GameWindowTest : public ::testing::Test {
 protected:
@@ -39,6 +45,21 @@ protected:
     g.text = Capture("xdotool getwindowgeometry --shell " + window);
     std::sscanf(g.text.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
     return g;
+  }
+
+  // The window's part of the screen as an image.
+  static bool Shoot(const fs::path &file, const Geometry &g, PGfxImage &image) {
+    Capture("import -window root -depth 8 ppm:" + file.string());
+    CapturedScreen shot;
+    if (!shot.Load(file.string()) || shot.width < g.x + g.w || shot.height < g.y + g.h)
+      return false;
+    image.width = static_cast<std::uint32_t>(g.w);
+    image.height = static_cast<std::uint32_t>(g.h);
+    image.rgba.assign(image.width * image.height * 4, 255);
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x)
+        std::memcpy(&image.rgba[(static_cast<std::size_t>(y) * g.w + x) * 4], shot.At(g.x + x, g.y + y), 3);
+    return true;
   }
 
   GameFolder folder;
@@ -128,6 +149,70 @@ TEST_F(GameWindowTest, ARaceShowsTheLevelAndEscapeEndsIt) {
 
   std::ofstream(input, std::ios::app) << "keyup Up\nkey Esc\n";
   EXPECT_EQ(run.Wait(20000), 0) << ReadFile(run.err);
+  std::string logText = ReadFile(log);
+  EXPECT_NE(logText.find("Game: the player quit after"), std::string::npos) << logText;
+}
+
+// The whole way from the launcher: "Start Game" runs the game program of the
+// game folder (here one that runs the native game and keeps its exit status),
+// whose main menu comes up; the mouse presses "Start Race", the race shows
+// the track, the cars and the HUD, and the game quits cleanly.
+TEST_F(GameWindowTest, TheMenuStartsARaceWithItsHudAndTheGameQuitsCleanly) {
+  const fs::path status = folder.root / "status.txt";
+  const fs::path game = folder.game / "objects" / "vbrally.exe";
+  std::ofstream(game) << "#!/bin/sh\n'" << VBRALLY_PATH << "'\necho $? > '" << status.string() << "'\n";
+  fs::permissions(game, fs::perms::owner_all);
+  // The pointer in a corner, away from the buttons.
+  std::ofstream(input) << "mouse 600 20\n";
+  LauncherRun run = StartLauncher(folder, "Start Game\n",
+                                  {{"VELBROOK_UI", "text"},
+                                   {"VELBROOK_INPUT_SCRIPT", input.string()},
+                                   {"VELBROOK_LOG", log.string()}});
+  EXPECT_EQ(run.Wait(), 0);
+  std::string window = FindWindow();
+  ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
+  const Geometry g = WindowGeometry(window);
+  ASSERT_EQ(g.w, 640) << g.text;
+  ASSERT_EQ(g.h, 480) << g.text;
+
+  // Once the picture stands still: the main menu as it was drawn when it was
+  // checked by eye, text and all.
+  PGfxImage menu, last;
+  int still = 0;
+  for (int i = 0; i < 80 && still < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(Shoot(folder.root / "menu.ppm", g, menu));
+    still = menu.rgba == last.rgba ? still + 1 : 0;
+    last = menu;
+  }
+  EXPECT_TRUE(MatchesReference(menu, "main_menu_window", 8, kMenuPixelsAllowed)) << ReadFile(log);
+
+  // "Start Race" sits in the middle of the 640 x 480 menu.
+  std::ofstream(input, std::ios::app) << "mouse 320 176\nwait 2\nclick 0\n";
+  // The race: the HUD's panel top left, the level below it beyond the sky's
+  // colour.
+  PGfxImage race;
+  HudPanelPixels hud;
+  int world = 0, all = 0;
+  for (int i = 0; i < 120 && (!hud.Shown() || world <= all / 10); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(Shoot(folder.root / "race.ppm", g, race));
+    hud = CountHudPanel(race);
+    const std::uint8_t *sky = race.Pixel(static_cast<std::uint32_t>(g.w / 2), 1);
+    world = all = 0;
+    for (int y = HudPanelPixels::kY1; y < g.h; y += 4)
+      for (int x = 0; x < g.w; x += 4, ++all)
+        world += std::memcmp(race.Pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), sky, 3) != 0;
+  }
+  // Left in the test's folder to be looked at.
+  PGfxWritePng("race_window.png", race);
+  EXPECT_TRUE(hud.Shown()) << "no HUD: " << hud.dark << " dark and " << hud.white << " white of " << hud.all
+                           << "\n" << ReadFile(log);
+  EXPECT_GT(world, all / 10) << "no level in the game's window";
+
+  std::ofstream(input, std::ios::app) << "quit\n";
+  ASSERT_TRUE(WaitForFile(status, 20000)) << ReadFile(log);
+  EXPECT_EQ(ReadFile(status), "0\n");
   std::string logText = ReadFile(log);
   EXPECT_NE(logText.find("Game: the player quit after"), std::string::npos) << logText;
 }

@@ -1,5 +1,6 @@
 // velbrook-run drawing offscreen: frames as PNGs and a video of the run.
 #include "core/TempDir.h"
+#include "e2e/HudPanel.h"
 #include "platform/gfx/PGfxImage.h"
 
 #include <gtest/gtest.h>
@@ -102,10 +103,11 @@ TEST_F(RecordTest, TheTitleFramesChangeAsItsBarFills) {
   EXPECT_GT(colours.size(), 50u);
 }
 
-// A race on the sample circuit seen through the game camera: the world in
-// every frame, and the picture moving as the race goes on.
+// A race on the sample circuit seen through the game camera with the HUD's
+// scripts: the world and the HUD in every frame, and the picture moving as
+// the race goes on.
 TEST_F(RecordTest, AHeadlessRaceIsRecordedAndMoves) {
-  Result r = Run("--png ../frames --every 30 --frames 91 race");
+  Result r = Run("--png ../frames --every 30 --frames 91 gamemenu game_interface race");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> names = {"frame000031.png", "frame000061.png", "frame000091.png"};
   std::vector<PGfxImage> frames(names.size());
@@ -119,6 +121,14 @@ TEST_F(RecordTest, AHeadlessRaceIsRecordedAndMoves) {
       for (std::uint32_t x = 0; x < frames[i].width; x += 4, ++all)
         world += std::memcmp(frames[i].Pixel(x, y), sky, 3) != 0;
     EXPECT_GT(world, all / 100) << names[i] << ": nothing of the level is drawn";
+    const HudPanelPixels hud = CountHudPanel(frames[i]);
+    EXPECT_TRUE(hud.Shown()) << names[i] << ": no HUD, " << hud.dark << " dark and " << hud.white << " white of "
+                             << hud.all;
+    // Opaque, the translucent HUD panel too.
+    std::size_t holes = 0;
+    for (std::size_t a = 3; a < frames[i].rgba.size(); a += 4)
+      holes += frames[i].rgba[a] != 255;
+    EXPECT_EQ(holes, 0u) << names[i];
   }
   int moved = 0;
   for (std::uint32_t y = 0; y < frames[0].height; ++y)
