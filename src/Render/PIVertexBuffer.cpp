@@ -6,7 +6,8 @@
 #include "world/CPGameObject.h"
 
 PIVertexBuffer::PIVertexBuffer(PGfxDevice *device, int pairs, std::uint32_t vertexCapacity,
-                               std::uint32_t indexCapacity) {
+                               std::uint32_t indexCapacity)
+    : vertexCapacity_(vertexCapacity), indexCapacity_(indexCapacity) {
   if (pairs < 1)
     pairs = 1;
   vertexBuffers_.resize(static_cast<std::size_t>(pairs));

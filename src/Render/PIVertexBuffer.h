@@ -40,6 +40,8 @@ public:
   bool IsLocked() const { return locked_; }
   int GetCurrent() const { return current_; }
   int GetPairCount() const { return static_cast<int>(vertexBuffers_.size()); }
+  std::uint32_t GetVertexCapacity() const { return vertexCapacity_; }
+  std::uint32_t GetIndexCapacity() const { return indexCapacity_; }
   std::int32_t GetWrittenVertices() const { return writtenVertices_; }
   std::int32_t GetWrittenIndices() const { return writtenIndices_; }
 
@@ -53,6 +55,7 @@ private:
   std::vector<std::unique_ptr<PGfxVertexBuffer>> vertexBuffers_;
   std::vector<std::unique_ptr<PGfxIndexBuffer>> indexBuffers_;
   std::vector<std::vector<Range>> ranges_;
+  std::uint32_t vertexCapacity_ = 0, indexCapacity_ = 0;
   int current_ = 0;
   int drawPair_ = -1;
   bool keep_ = false;

@@ -1,6 +1,7 @@
 #include "Render/PRender.h"
 
 #include "Render/CPMaterial.h"
+#include "Render/PIVertexBuffer.h"
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
 #include "core/CPStringUtils.h"
@@ -43,6 +44,24 @@ void PRender::SetRenderList(CPRenderList *list) { renderList_ = list; }
 void PRender::SetStaticLayer(PIVertexBuffer *layer) { staticLayer_ = layer; }
 CPRenderList *PRender::GetRenderList() const { return renderList_; }
 PIVertexBuffer *PRender::GetStaticLayer() const { return staticLayer_; }
+
+bool PRender::BeginStaticLayer() {
+  if (!staticLayer_) {
+    GetLog().Print(0, "Static layer: the renderer has none to fill\n");
+    return false;
+  }
+  if (!staticLayer_->Lock(static_cast<int>(staticLayer_->GetVertexCapacity()),
+                          static_cast<int>(staticLayer_->GetIndexCapacity()), true)) {
+    GetLog().Print(0, "Static layer: it does not lock\n");
+    return false;
+  }
+  return true;
+}
+
+void PRender::EndStaticLayer() {
+  if (staticLayer_)
+    staticLayer_->Unlock(true);
+}
 
 namespace {
 

@@ -96,6 +96,11 @@ public:
   void SetStaticLayer(PIVertexBuffer *layer);
   CPRenderList *GetRenderList() const;
   PIVertexBuffer *GetStaticLayer() const;
+  // Opens the static layer over its whole capacity for the level's static
+  // geometry; false (logged) without a layer or when it does not lock.
+  bool BeginStaticLayer();
+  // Closes it; what was written is drawn from the next frame on.
+  void EndStaticLayer();
   using SkyFactory = std::unique_ptr<CPRenderSky> (*)();
   void SetSkyFactory(SkyFactory factory) { skyFactory_ = factory; }
   // The factory every renderer made from now on starts with.

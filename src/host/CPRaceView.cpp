@@ -40,6 +40,10 @@ void CPRaceView::Update() {
     tree->Draw(CPCameraFrustum(*view));
     submitted_ += render->GetSubmittedObjects() - before;
   }
+  for (CPGameObject *object : level->SceneObjects()) {
+    list->AddTree(object);
+    ++submitted_;
+  }
   auto draw = [&](CPRacer *racer) {
     if (!Live(racer))
       return;

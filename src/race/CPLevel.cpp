@@ -62,6 +62,9 @@ void CPLevel::ReleaseContent() {
   shownCheckpoint = nullptr;
   ghost_.reset();
   roadPhysics_.reset();
+  levelMesh_.reset();
+  levelMeshInScene_ = false;
+  terrain_.reset();
   finishOrder.clear();
   nodeRing.clear();
 }
@@ -93,6 +96,15 @@ void CPLevel::SetPlayer(CPRacer *player) {
 }
 
 CPRacer *CPLevel::GetPlayer() const { return Live(player_); }
+
+std::vector<CPGameObject *> CPLevel::SceneObjects() const {
+  std::vector<CPGameObject *> objects;
+  if (CPGameObject *terrain = Live(terrain_.get()); terrain && terrain->IsVisible())
+    objects.push_back(terrain);
+  if (CPGameObject *mesh = Live(levelMesh_.get()); mesh && levelMeshInScene_)
+    objects.push_back(mesh);
+  return objects;
+}
 
 void CPLevel::BuildTree(const std::vector<CPGameObject *> &objects) {
   tree_ = std::make_unique<CPLevelBranch>();

@@ -51,6 +51,13 @@ public:
   const std::vector<CPRacer *> &Racers() const { return racers_; }
   CPRacer *GetPlayer() const;
   CPLevelBranch *GetTree() const { return tree_.get(); }
+  // The drawn level ("<name>.rdf"); in the scene from StartLevel to StopLevel.
+  CPGameObject *GetLevelMesh() const { return levelMesh_.get(); }
+  // The ground quad of the `plane` setting, or null.
+  CPGameObject *GetTerrain() const { return terrain_.get(); }
+  // What is drawn besides the tree and the racers: the ground, and the level
+  // mesh while it is in the scene.
+  std::vector<CPGameObject *> SceneObjects() const;
 
   // The tree (when `quadlevels` is 0) and, near the player, the level's
   // objects; the query's end point is written. Whether anything was hit.
@@ -132,6 +139,9 @@ public:
   };
   static constexpr int kModelResourceKind = 20;
   static constexpr int kRoadResourceKind = 19;
+  static constexpr int kLevelMeshResourceKind = 0;
+  static constexpr int kTerrainResourceKind = 17;
+  static constexpr float kTerrainHeight = -0.6f;
 
   int levelNumber = 0;
   float levelTime = 0.0f;
@@ -216,6 +226,9 @@ public:
 private:
   // The level light, the renderer's level defaults and the level's sky.
   void SetUpRenderer();
+  // Loads "land.rdf" as one quad over the level, textured for the level,
+  // and makes it the physics world's ground.
+  void BuildTerrain(const std::string &name);
   void ReleaseContent();
   // Gives AI driver slot `index` the three paths.
   void GiveLanes(std::size_t index);
@@ -243,5 +256,8 @@ private:
   std::unique_ptr<CPObjUpdater> updater_;
   std::unique_ptr<CPGameObject> ghost_;
   std::unique_ptr<CPGameObject> roadPhysics_;
+  std::unique_ptr<CPGameObject> levelMesh_;
+  bool levelMeshInScene_ = false;
+  std::unique_ptr<CPGameObject> terrain_;
   std::vector<CPRacer *> removedRacers_;
 };

@@ -1,5 +1,7 @@
 #include "race/CPLevel.h"
 
+#include "Render/CPMaterialManager.h"
+#include "Render/CPRenderObject.h"
 #include "Render/PRender.h"
 #include "core/CPFileReader.h"
 #include "core/CPKernel.h"
@@ -22,6 +24,7 @@
 #include "world/CPObjUpdater.h"
 #include "world/CPGameObject.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +67,46 @@ std::string EnemyModel(const std::string &level) {
   };
   auto it = models.find(level);
   return it == models.end() ? std::string() : it->second;
+}
+
+// The mesh visual of a car: its own, else the first one among its parts.
+CPRenderObject *CarVisual(CPGameObject *object) {
+  if (auto *visual = dynamic_cast<CPRenderObject *>(object->GetVisual()))
+    return visual;
+  for (std::size_t i = 0; i < object->GetChildCount(); ++i)
+    if (CPGameObject *child = object->GetChild(i))
+      if (CPRenderObject *visual = CarVisual(child))
+        return visual;
+  return nullptr;
+}
+
+// Cars dent: their mesh is drawn from its own vertices, grouped for damage.
+void MakeDeformable(CPRacer *racer) {
+  if (CPRenderObject *visual = CarVisual(racer)) {
+    visual->SetStatic(false);
+    visual->BuildDeformationClusters();
+  }
+}
+
+// The ground quad: four vertices at z = -0.6 over the level's extent, the
+// detail coordinates repeating every five units.
+void SetTerrainQuad(CPGameObject &terrain, float width, float depth) {
+  const float x = width / 2, y = depth / 2, z = CPLevel::kTerrainHeight;
+  const float u = 0.2f * width, v = 0.2f * depth;
+  std::vector<CPMeshVertex> vertices = {
+      {-x, -y, z, 0, 0, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0},
+      {x, -y, z, 0, 0, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, u, 0},
+      {x, y, z, 0, 0, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1, u, v},
+      {-x, y, z, 0, 0, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 1, 0, v},
+  };
+  auto *visual = dynamic_cast<CPRenderObject *>(terrain.GetVisual());
+  if (!visual) {
+    visual = new CPRenderObject(&terrain);
+    terrain.SetVisual(visual);
+  }
+  visual->SetStatic(false);
+  visual->SetMesh(std::move(vertices), {0, 1, 2, 0, 2, 3});
+  terrain.SetBoundingBox(CPBoundingBox(CPVector3(0.0f, 0.0f, z), CPVector3(x, y, 0.0f)));
 }
 
 // A racer with the model's visual and boxes, placed 2 units above its start.
@@ -204,11 +247,12 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
 
   SetPaths(BuildPath(*file.FindPath("c_path")), BuildPath(*file.FindPath("left")),
            BuildPath(*file.FindPath("right")));
-  BuildTree(sceneObjects);
-  loadedCarName = playerCarName;
+  levelMesh_.reset(CPRacer::LoadObject(name + ".rdf", kLevelMeshResourceKind));
+  CPPhysicWorld *world = CPPhysicWorld::Instance();
+  if (g_plane != 0.0f)
+    BuildTerrain(name);
 
   // The road's collision geometry: never drawn, fixed at the origin.
-  CPPhysicWorld *world = CPPhysicWorld::Instance();
   roadPhysics_.reset(CPRacer::LoadObject("road_phys" + std::to_string(levelNumber) + ".rdf", kRoadResourceKind));
   if (roadPhysics_) {
     roadPhysics_->SetVisible(false);
@@ -219,6 +263,13 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
       world->AddStatic(roadPhysics_.get());
   }
 
+  PRender *render = g_static != 0 ? PRender::Instance() : nullptr;
+  const bool staticLayer = render && render->BeginStaticLayer();
+  BuildTree(sceneObjects);
+  if (staticLayer)
+    render->EndStaticLayer();
+  loadedCarName = playerCarName;
+
   const std::string enemyModel = singleMode ? playerCarName : EnemyModel(name);
   for (std::size_t i = 0; i < spawnPoints.size(); ++i) {
     const std::string racerName = enemyModel + std::to_string(i + 1);
@@ -226,6 +277,7 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
     CPRacer *racer = MakeRacer(racerName, racerName + "_enemy.rdf", spawnPoints[i]);
     if (world && racer->GetPhysicData())
       world->AddCar(racer, true, true);
+    MakeDeformable(racer);
     AddRacer(racer);
     GiveLanes(i);
     ReadCameraPresets(racer->GetDescription(), true);
@@ -235,8 +287,9 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
   const bool rolling = g_rolling != 0;
   CPRacer *player = MakeRacer(playerCarName, playerCarName + (rolling ? "_enemy.rdf" : ".rdf"), playerStart);
   player->type = state.playerType | CPRacer::kPlayer;
+  MakeDeformable(player);
   if (world && player->GetPhysicData())
-    world->AddCar(player, true, true);
+    world->AddCar(player, true, true, true);
   SetPlayer(player);
   if (rolling) {
     racerNames.push_back(playerCarName);
@@ -257,6 +310,26 @@ bool CPLevel::LoadLevel(const std::string &name, bool single, bool time) {
     pool->LoadTypesOnce();
   EquipLevelRacers(*this);
   return true;
+}
+
+void CPLevel::BuildTerrain(const std::string &name) {
+  terrain_.reset(CPRacer::LoadObject("land.rdf", kTerrainResourceKind));
+  if (!terrain_) {
+    GetLog().Print(0, "%s: no land.rdf for the ground\n", name.c_str());
+    return;
+  }
+  SetTerrainQuad(*terrain_, width, depth);
+  if (CPMaterialManager *materials = CPMaterialManager::Instance())
+    terrain_->GetVisual()->SetMaterial(materials->GetMaterial(
+        kTerrainResourceKind, "terrain2.fx", {name + "\\color.dds", name + "\\detail1.dds"}));
+  terrain_->SetPhysicData(nullptr);
+  terrain_->SetVisible(true);
+  terrain_->SetPassFlag(true);
+  terrain_->SetPosition(CPVector3(0.0f));
+  terrain_->SetRotation(cpm::QuaternionIdentity());
+  terrain_->UpdateTransform();
+  if (CPPhysicWorld *world = CPPhysicWorld::Instance())
+    world->SetGround(terrain_.get());
 }
 
 void CPLevel::SetUpRenderer() {
@@ -329,6 +402,10 @@ void CPLevel::StartLevel() {
     scripts->PostToScript("gamemenu", "set_money", money);
     scripts->PostToScript("gamemenu", "init_game_interface", "");
   }
+  if (levelMesh_) {
+    levelMesh_->Activate(200);
+    levelMeshInScene_ = true;
+  }
   CPRaceState::Get().CurrentRoundTime() = 0.0f;
   SetupRace();
 }
@@ -343,6 +420,9 @@ void CPLevel::StopLevel() {
     updater_->Kill();
   updater_.reset();
   raceStarted = false;
+  if (levelMesh_)
+    levelMesh_->Deactivate();
+  levelMeshInScene_ = false;
   CPRaceState::Get().levelStarted = false;
   nodeRing.clear();
   if (CPShotPool *pool = CPShotPool::Instance())

@@ -130,6 +130,23 @@ int CPPhysicWorld::AddStatic(CPGameObject *tree) {
   return made;
 }
 
+bool CPPhysicWorld::SetGround(CPGameObject *ground) {
+  if (!ground)
+    return false;
+  const CPVector3 c = ground->GetOwnBox().GetCentre(), h = ground->GetOwnBox().GetHalf();
+  if (!(h.x > 0.0f && h.y > 0.0f)) {
+    GetLog().Print(0, "Physics: the ground %s has no extent\n", ground->GetName().c_str());
+    return false;
+  }
+  auto data = std::make_unique<CPPhysicData>(CPPhysicData::kAnimated, 0.0f, ground);
+  data->AddBox(CPVector3(c.x, c.y, c.z + h.z - kGroundDepth / 2), cpm::QuaternionIdentity(),
+               CPVector3(2 * h.x, 2 * h.y, kGroundDepth), 0.0f);
+  CPPhysicData *raw = data.get();
+  ground->SetPhysicData(std::move(data));
+  ground->UpdateTransform();
+  return raw->CreateBody(*simulator_);
+}
+
 bool CPPhysicWorld::AddBody(CPGameObject *racer) {
   CPPhysicData *data = PhysicsOf(racer);
   if (!data || data->GetKind() != CPPhysicData::kRigid) {
@@ -169,14 +186,14 @@ CPCar *CPPhysicWorld::CreateCar(CPGameObject *racer, bool isPlayer) {
   return raw;
 }
 
-bool CPPhysicWorld::AddCar(CPGameObject *racer, bool withBody, bool withCar) {
+bool CPPhysicWorld::AddCar(CPGameObject *racer, bool withBody, bool withCar, bool isPlayer) {
   if (!racer)
     return false;
   if (withBody && !AddBody(racer))
     return false;
   CPCar *car = dynamic_cast<CPCar *>(racer->GetCar());
   if (withCar && !car)
-    car = CreateCar(racer, false);
+    car = CreateCar(racer, isPlayer);
   if (!car)
     return false;
   if (CPPhysicData *data = PhysicsOf(racer); data && car->GetBody() != data->GetRigidBody())

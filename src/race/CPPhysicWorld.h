@@ -43,6 +43,10 @@ public:
 
   // Animated bodies for every physics data in the tree (level geometry).
   int AddStatic(CPGameObject *tree);
+  // The ground under everything: a fixed slab under the object's own box,
+  // its top level with the box's top, kept in the object's physics data.
+  bool SetGround(CPGameObject *ground);
+  static constexpr float kGroundDepth = 1.0f;
   // The racer's rigid body; false without rigid physics data or when the kit
   // has no room left.
   bool AddBody(CPGameObject *racer);
@@ -50,8 +54,9 @@ public:
   // The racer's car, read from the model's description and set up on the
   // racer's body; the racer owns it.
   CPCar *CreateCar(CPGameObject *racer, bool isPlayer);
-  // Steps the racer's car with the world from now on.
-  bool AddCar(CPGameObject *racer, bool withBody = true, bool withCar = true);
+  // Steps the racer's car with the world from now on; a car made here is
+  // the player's when isPlayer is set.
+  bool AddCar(CPGameObject *racer, bool withBody = true, bool withCar = true, bool isPlayer = false);
   void RemoveCar(CPGameObject *racer);
   std::vector<CPCar *> Cars() const;
 

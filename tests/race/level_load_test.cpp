@@ -69,7 +69,11 @@ protected:
     // resource manager cannot give.
     CPRacer::SetObjectLoader([this](const std::string &name, int kind) -> CPGameObject * {
       loaded.push_back(name);
-      EXPECT_EQ(kind, name.rfind("road_phys", 0) == 0 ? CPLevel::kRoadResourceKind : CPLevel::kModelResourceKind);
+      const int expected = name.rfind("road_phys", 0) == 0 ? CPLevel::kRoadResourceKind
+                           : name == "land.rdf"             ? CPLevel::kTerrainResourceKind
+                           : name.rfind("level", 0) == 0 || name == "test.rdf" ? CPLevel::kLevelMeshResourceKind
+                                                                                : CPLevel::kModelResourceKind;
+      EXPECT_EQ(kind, expected) << name;
       return name == "ghost.rdf" ? nullptr : new CPGameObject(name);
     });
     L = luaL_newstate();

@@ -43,3 +43,23 @@ rm racer.rdf.tmp
 # The circuit's ground for the physics, and its checkpoint gates.
 "$vbmesh" import ground.obj "$meshes/road_phys0.p3d" --rdf "$meshes/road_phys0.rdf" --box-shape
 "$vbmesh" import checkpoint.obj "$meshes/checkpoint.msh" --rdf "$meshes/checkpoint.rdf" --no-boxes
+
+# The sample circuit's drawn ground (grass, road, kerbs, start line) and the
+# stand-in quad of a level's terrain, from demo_level.py.
+python3 demo_level.py
+"$vbmesh" import demo.obj "$meshes/demo.msh" --rdf "$meshes/demo.rdf" --no-boxes
+"$vbmesh" import land.obj "$meshes/land.msh" --rdf "$meshes/land.rdf" --no-boxes --effect terrain2.fx
+rm demo.obj demo.mtl land.obj
+convert -size 32x32 xc:'#3f7a2c' -seed 7 -attenuate 0.35 +noise Uniform -fill '#4a8a34' \
+  -draw 'rectangle 0,0 15,15' -draw 'rectangle 16,16 31,31' "$textures/grass.png"
+convert -size 32x32 xc:'#d02820' -fill '#f4f4f4' -draw 'rectangle 0,16 31,31' "$textures/kerb.png"
+convert -size 32x32 xc:'#f4f4f4' -fill '#181818' -draw 'rectangle 0,0 15,3' -draw 'rectangle 16,4 31,7' \
+  -draw 'rectangle 0,8 15,11' -draw 'rectangle 16,12 31,15' -draw 'rectangle 0,16 15,19' \
+  -draw 'rectangle 16,20 31,23' -draw 'rectangle 0,24 15,27' -draw 'rectangle 16,28 31,31' "$textures/start.png"
+# The terrain of the level "demo": a colour over the whole level and a detail
+# pattern repeated every five metres.
+mkdir -p "$textures/demo"
+convert -size 32x32 xc:'#4c7a34' -fill '#5a8a3c' -draw 'circle 16,16 16,4' -alpha on \
+  -define dds:compression=none -define dds:mipmaps=0 "$textures/demo/color.dds"
+convert -size 32x32 xc:'#808080' -seed 11 -attenuate 0.6 +noise Uniform -colorspace Gray -alpha on \
+  -define dds:compression=none -define dds:mipmaps=0 "$textures/demo/detail1.dds"
