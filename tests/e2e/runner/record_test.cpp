@@ -1,6 +1,7 @@
 // velbrook-run drawing offscreen: frames as PNGs and a video of the run.
 #include "core/TempDir.h"
 #include "e2e/HudPanel.h"
+#include "gfx/FrameCompare.h"
 #include "platform/gfx/PGfxImage.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,30 @@ TEST_F(RecordTest, AHeadlessRaceIsRecordedAndMoves) {
     for (std::uint32_t x = 0; x < frames[0].width; ++x)
       moved += std::memcmp(frames[0].Pixel(x, y), frames[2].Pixel(x, y), 3) != 0;
   EXPECT_GT(moved, 500) << "the picture stands still";
+}
+
+// Two seconds into a race on the sample circuit, from the chase camera behind
+// the player at the start line: the road with its kerbs and the grass take
+// the lower half of the picture.
+TEST_F(RecordTest, TheSampleCircuitShowsRoadAndGrassAtTheStart) {
+  TempDir::Write(dir.Path() / "game" / "config.cfg", "screenWidth = 320\r\nscreenHeight = 240\r\n");
+  Result r = Run("--png ../frames --every 120 --frames 121 race");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes = TempDir::Read(dir.Path() / "frames" / "frame000121.png");
+  PGfxImage frame;
+  ASSERT_TRUE(PGfxDecodeRgba(bytes.data(), bytes.size(), &frame));
+  ASSERT_EQ(frame.width, 320u);
+  int grass = 0, road = 0, all = 0;
+  for (std::uint32_t y = frame.height / 2; y < frame.height; ++y)
+    for (std::uint32_t x = 0; x < frame.width; ++x, ++all) {
+      const std::uint8_t *p = frame.Pixel(x, y);
+      const int r8 = p[0], g8 = p[1], b8 = p[2];
+      grass += g8 > r8 + 30 && g8 > b8 + 30;
+      road += std::abs(r8 - g8) < 12 && std::abs(g8 - b8) < 12 && r8 > 50 && r8 < 140;
+    }
+  EXPECT_GT(grass, all / 20) << "no grass below the horizon";
+  EXPECT_GT(road, all / 10) << "no road below the horizon";
+  EXPECT_TRUE(MatchesReference(frame, "sample_circuit_start", 12, 320 * 240 / 50));
 }
 
 TEST_F(RecordTest, PlainRunsDrawNothingAndBadOptionsAreRefused) {
