@@ -49,7 +49,7 @@ rm racer.rdf.tmp
 python3 demo_level.py
 "$vbmesh" import demo.obj "$meshes/demo.msh" --rdf "$meshes/demo.rdf" --no-boxes
 "$vbmesh" import land.obj "$meshes/land.msh" --rdf "$meshes/land.rdf" --no-boxes --effect terrain2.fx
-rm demo.obj demo.mtl land.obj
+rm demo.obj demo.mtl land.obj land.mtl
 convert -size 32x32 xc:'#3f7a2c' -seed 7 -attenuate 0.35 +noise Uniform -fill '#4a8a34' \
   -draw 'rectangle 0,0 15,15' -draw 'rectangle 16,16 31,31' "$textures/grass.png"
 convert -size 32x32 xc:'#d02820' -fill '#f4f4f4' -draw 'rectangle 0,16 31,31' "$textures/kerb.png"

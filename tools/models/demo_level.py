@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes demo.obj (+ demo.mtl), the drawn ground of the sample circuit, and
-land.obj, the ground quad a level's terrain replaces. The circuit is the
+land.obj (+ land.mtl), the ground quad a level's terrain replaces. The circuit is the
 centre path's ellipse 240 by 120 (semi-axes 120 and 60) with a road 16 wide,
 kerbs outside both edges and a chequered start line at x = 0. The grass lies
 on the physics ground's top (height 0, 320 by 260); road, kerbs and start
@@ -108,12 +108,15 @@ def main():
             f.write(f"newmtl {name}\nKd 1 1 1\nmap_Kd {texture}\n")
 
     land = Obj()
-    land.lines += ["# The terrain's stand-in quad; the level replaces its geometry.", "vn 0 1 0", "o land"]
+    land.lines += ["# The terrain's stand-in quad; the level replaces its geometry and material.",
+                   "mtllib land.mtl", "vn 0 1 0", "o land", "usemtl land"]
     q = [land.vertex(p, uv) for p, uv in (((-1, -1, 0), (0, 0)), ((1, -1, 0), (1, 0)),
                                            ((1, 1, 0), (1, 1)), ((-1, 1, 0), (0, 1)))]
     land.quad(*q)
     with open("land.obj", "w") as f:
         f.write("\n".join(land.lines) + "\n")
+    with open("land.mtl", "w") as f:
+        f.write("newmtl land\nKd 1 1 1\nmap_Kd grass.png\n")
 
 
 if __name__ == "__main__":
