@@ -20,6 +20,10 @@ local messages = {
 local function Ui()
   if ui == nil then
     ui = CreateInterface("results", 0)
+    -- The panel is drawn but never hovered, so the button on it is; the
+    -- pointer shows only with the results.
+    LockButton(ui, "panel")
+    SetCursor(ui, "none")
   end
   if not shown then
     ActivateInterface(ui)
@@ -31,6 +35,12 @@ end
 local function Say(key)
   SetTextString(Ui(), "message", key)
   messageLeft = 2
+end
+
+-- Minutes, seconds and hundredths of a time in seconds.
+local function Split(seconds)
+  local hundredths = math.floor(seconds * 100 + 0.5)
+  return math.floor(hundredths / 6000), math.floor(math.mod(hundredths, 6000) / 100), math.mod(hundredths, 100)
 end
 
 local function Clock(m, s, h)
@@ -49,14 +59,24 @@ local function ShowResults(won)
   SetTextString(h, "kills_cap", "hud_results_kills")
   SetTextString(h, "continue_text", "hud_results_continue")
   SetText(h, "place", place)
-  if GetTime then
-    SetText(h, "time", Clock(GetTime()))
+  -- The player's laps: the race time is their sum.
+  local total, best = 0, nil
+  local rows = GetRaceResults() or {}
+  for i = 1, table.getn(rows) do
+    if rows[i].player then
+      for j = 1, table.getn(rows[i].laps) do
+        local lap = rows[i].laps[j]
+        total = total + lap
+        if best == nil or lap < best then best = lap end
+      end
+    end
   end
-  if GetTimeBest then
-    SetText(h, "best", Clock(GetTimeBest()))
-  end
+  SetText(h, "time", Clock(Split(total)))
+  SetText(h, "best", Clock(Split(best or 0)))
   SetText(h, "kills", string.format("%d", GetScore()))
   SetCursor(h, "cursor")
+  -- The results stand alone; the HUD comes back with the next race.
+  SendCommandByName("gamemenu", "hide_game_interface", "")
   decided = true
 end
 
@@ -69,6 +89,7 @@ local function HideResults()
                          "kills", "continue_text", "message"}) do
     SetText(h, name, "")
   end
+  SetCursor(h, "none")
   decided = false
   place = "-"
 end

@@ -62,17 +62,24 @@ protected:
     return true;
   }
 
+  // The launcher told "Start Game", with the game's input and log here; it
+  // ends once the game has started.
+  LauncherRun StartGame() {
+    LauncherRun run = StartLauncher(folder, "Start Game\n",
+                                    {{"VELBROOK_UI", "text"},
+                                     {"VELBROOK_INPUT_SCRIPT", input.string()},
+                                     {"VELBROOK_LOG", log.string()}});
+    EXPECT_EQ(run.Wait(), 0);
+    return run;
+  }
+
   GameFolder folder;
   fs::path input = folder.root / "input.txt";
   fs::path log = folder.root / "log.txt";
 };
 
 TEST_F(GameWindowTest, StartGameOpensTheGameWhichDrawsAndQuits) {
-  LauncherRun run = StartLauncher(folder, "Start Game\n",
-                                  {{"VELBROOK_UI", "text"},
-                                   {"VELBROOK_INPUT_SCRIPT", input.string()},
-                                   {"VELBROOK_LOG", log.string()}});
-  EXPECT_EQ(run.Wait(), 0);
+  LauncherRun run = StartGame();
 
   std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
@@ -164,11 +171,7 @@ TEST_F(GameWindowTest, TheMenuStartsARaceWithItsHudAndTheGameQuitsCleanly) {
   fs::permissions(game, fs::perms::owner_all);
   // The pointer in a corner, away from the buttons.
   std::ofstream(input) << "mouse 600 20\n";
-  LauncherRun run = StartLauncher(folder, "Start Game\n",
-                                  {{"VELBROOK_UI", "text"},
-                                   {"VELBROOK_INPUT_SCRIPT", input.string()},
-                                   {"VELBROOK_LOG", log.string()}});
-  EXPECT_EQ(run.Wait(), 0);
+  LauncherRun run = StartGame();
   std::string window = FindWindow();
   ASSERT_FALSE(window.empty()) << ReadFile(run.err) << ReadFile(log);
   const Geometry g = WindowGeometry(window);
