@@ -112,6 +112,8 @@ TEST_F(HudImageTest, TheRaceHudShowsTheCarAndTheRace) {
   UpdateGameInterface(*target, car, racer);
   UpdateScore(*target, 4250);
   UpdateTime(*target, 187.4f, 0.75f, 12);
+  for (auto [name, text] : {std::pair{"place", "2/4"}, {"lap", "2/2"}, {"speed", "143"}})
+    EXPECT_TRUE(hud->SetText(name, text)) << name;
   hud->Update();
   RunScript("local results = CreateInterface('results', 0)\n"
             "SetTextString(results, 'message', 'hud_msg_last')\n"

@@ -25,7 +25,8 @@ def text(name, font, x, y, key, mode="lu"):
 
 def main(folder):
     out = ["// The race HUD: weapons, mines and bars bottom left, car top right,\n",
-           "// numbers top left. Written by tools/hud/make_hud_interface.py.\n",
+           "// numbers top left, the race top centre. Written by\n",
+           "// tools/hud/make_hud_interface.py.\n",
            "gamemenu\n", "hud.png,256,256\n", "light,off,0,0,0,0,0,0,flat\n"]
     # Numbers, top left.
     out.append(window("panel", 8, 8, 236, 112, 36, 198, 24, 20))
@@ -33,6 +34,12 @@ def main(folder):
                                                ("cap_time", "hud_time", "time"), ("cap_kills", "hud_kills", "kills"))):
         out.append(text(caption, "hud_small", 20, 16 + 26 * i, key))
         out.append(text(value, "hud", 110, 12 + 26 * i, "none"))
+    # The race, top centre: place, lap and speed.
+    out.append(window("racepanel", 437, 8, 156, 60, 36, 198, 24, 20, "true", "cu"))
+    for i, (caption, key, value) in enumerate((("cap_place", "hud_place", "place"), ("cap_lap", "hud_lap", "lap"),
+                                               ("cap_speed", "hud_speed", "speed"))):
+        out.append(text(caption, "hud_small", 447 + 50 * i, 14, key, "cu"))
+        out.append(text(value, "hud", 447 + 50 * i, 32, "none", "cu"))
     # The car, top right: armour, engine, both equipment slots, super charges.
     out.append(window("carpanel", 860, 8, 156, 84, 36, 198, 24, 20, "true", "ru"))
     for name in ("krest", "steel", "steelfibre", "titan", "energy"):
@@ -54,6 +61,10 @@ def main(folder):
     for w in atlas.WEAPONS:
         out.append(cell(w, 16, 664, visible="false", mode="ld"))
         out.append(cell(w + "_off", 16, 664, visible="false", mode="ld"))
+    # The sample shop's own weapons, drawn as their nearest kind.
+    for w, kind in (("minigun", "hmgun"), ("rockets", "rlauncher")):
+        out.append(cell(w, 16, 664, kind, visible="false", mode="ld"))
+        out.append(cell(w + "_off", 16, 664, kind + "_off", visible="false", mode="ld"))
     out.append(cell("no_mina", 140, 664, mode="ld"))
     out.append(cell("mina", 140, 664, visible="false", mode="ld"))
     out.append(cell("mines", 140, 664, "mina", visible="false", mode="ld"))
