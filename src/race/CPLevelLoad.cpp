@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -319,9 +320,16 @@ void CPLevel::BuildTerrain(const std::string &name) {
     return;
   }
   SetTerrainQuad(*terrain_, width, depth);
+  const std::vector<std::string> textures = {name + "\\color.dds", name + "\\detail1.dds"};
+  // The renderer stands in for what is missing without a word.
+  for (const std::string &file : {"Data\\Textures\\" + textures[0], "Data\\Textures\\" + textures[1],
+                                  std::string("Data\\Effects\\terrain2.fx")}) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ResolvePath(file), error))
+      GetLog().Print(0, "%s: the ground's %s is missing; a stand-in is drawn\n", name.c_str(), file.c_str());
+  }
   if (CPMaterialManager *materials = CPMaterialManager::Instance())
-    terrain_->GetVisual()->SetMaterial(materials->GetMaterial(
-        kTerrainResourceKind, "terrain2.fx", {name + "\\color.dds", name + "\\detail1.dds"}));
+    terrain_->GetVisual()->SetMaterial(materials->GetMaterial(kTerrainResourceKind, "terrain2.fx", textures));
   terrain_->SetPhysicData(nullptr);
   terrain_->SetVisible(true);
   terrain_->SetPassFlag(true);

@@ -161,6 +161,15 @@ TEST_F(LevelGround, ThePlaneIsOneQuadOverTheLevelAndTheGroundOfThePhysics) {
   EXPECT_LT(player->GetPosition().z, 1.5f);
 }
 
+TEST_F(LevelGround, TheGroundNamesTheTexturesAndEffectItLacks) {
+  TempDir::Write(dir.Path() / "Data" / "Textures" / "ground" / "color.dds", "DDS ");
+  Load();
+  EXPECT_EQ(log.find("color.dds"), std::string::npos) << log;
+  EXPECT_NE(log.find("ground: the ground's Data\\Textures\\ground\\detail1.dds is missing"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ground: the ground's Data\\Effects\\terrain2.fx is missing"), std::string::npos) << log;
+}
+
 TEST_F(LevelGround, WithoutThePlaneThereIsNoTerrain) {
   g_plane = 0.0f;
   CPLevel &level = Load();
