@@ -3,6 +3,7 @@
 // visible element.
 #include "core/CPLog.h"
 #include "core/CPSettings.h"
+#include "Render/CPRenderObject.h"
 #include "interface/CPInterface.h"
 
 #include <cstdlib>
