@@ -26,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int pitch = video->GetWidth() * 4;
   std::vector<std::uint8_t> picture(static_cast<std::size_t>(pitch) * video->GetHeight());
   double time = 0;
+  // The second pass converts to the 16-bit texture format.
   for (int pass = 0; pass < 2; ++pass) {
+    const auto pixels = pass ? PVideoDecoder::Pixels::Rgb565 : PVideoDecoder::Pixels::Bgrx32;
     for (int i = 0; i < 8 && video->Next(&time) == PVideoDecoder::Status::Frame; ++i)
-      video->CopyFrame(picture.data(), pitch);
+      video->CopyFrame(picture.data(), pitch, pixels);
     video->Rewind();
   }
   return 0;

@@ -310,6 +310,37 @@ TEST_F(GlDeviceTest, TheMostDetailedLevelFollowsTheTexturesLod) {
   EXPECT_EQ(0x0000FFFFu, Rgba(Frame(), 0, 0));
 }
 
+TEST_F(GlDeviceTest, SixteenBitTexturesAreReadAsFiveSixFive) {
+  // Rows of 6 bytes: red, green, blue on top; white, mid grey, black below.
+  const std::uint16_t texels[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0x0000};
+  std::unique_ptr<PGfxTexture> texture;
+  ASSERT_EQ(S_OK, device->CreateTexture(3, 2, 1, 0, PGfxFormat::R5G6B5, &texture));
+  PGfxLockedRect rect;
+  ASSERT_EQ(S_OK, texture->LockRect(0, &rect, 0));
+  ASSERT_EQ(6, rect.pitch);
+  std::memcpy(rect.bits, texels, sizeof texels);
+  ASSERT_EQ(S_OK, texture->UnlockRect(0));
+  device->SetTexture(0, texture.get());
+  device->SetSamplerState(0, PGfxSamplerState::MinFilter, PGfxFilterPoint);
+  device->SetSamplerState(0, PGfxSamplerState::MagFilter, PGfxFilterPoint);
+  device->SetTextureStageState(0, PGfxStageState::ColorArg1, PGfxTextureArgTexture);
+  device->SetTextureStageState(0, PGfxStageState::AlphaArg1, PGfxTextureArgTexture);
+  device->Clear(kPGfxClearTarget, 0xFF123456u, 1.0f, 0);
+  ASSERT_EQ(S_OK, DrawScreenQuad(*device, ScreenQuad(0, 0, 3, 2, 0xFFFFFFFFu)));
+  const PGfxImage frame = Frame();
+  EXPECT_EQ(0xFF0000FFu, Rgba(frame, 0, 0));
+  EXPECT_EQ(0x00FF00FFu, Rgba(frame, 1, 0));
+  EXPECT_EQ(0x0000FFFFu, Rgba(frame, 2, 0));
+  EXPECT_EQ(0xFFFFFFFFu, Rgba(frame, 0, 1));
+  // 16/31 and 32/63 of full, opaque.
+  const std::uint8_t *grey = frame.Pixel(1, 1);
+  EXPECT_NEAR(grey[0], 132, 1);
+  EXPECT_NEAR(grey[1], 130, 1);
+  EXPECT_NEAR(grey[2], 132, 1);
+  EXPECT_EQ(0xFF, grey[3]);
+  EXPECT_EQ(0x000000FFu, Rgba(frame, 2, 1));
+}
+
 TEST_F(GlDeviceTest, ResetResizesTheBackBuffer) {
   ASSERT_EQ(S_OK, device->Reset(32, 16));
   device->Clear(kPGfxClearTarget, 0xFF00FF00u, 1.0f, 0);

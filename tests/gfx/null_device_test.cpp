@@ -266,6 +266,14 @@ TEST_F(NullDeviceTest, TexturesHaveTheirChainsAndLockableLevels) {
   ASSERT_EQ(S_OK, texture->LockRect(0, &rect, 0));
   EXPECT_EQ(32, rect.pitch);
   EXPECT_EQ(64u, texture->LevelData(PGfxCubeFace::PositiveX, 0).size());
+
+  // Two bytes a pixel; an odd width gives rows of no multiple of four.
+  ASSERT_EQ(S_OK, device.CreateTexture(3, 5, 2, 0, PGfxFormat::R5G6B5, &texture));
+  ASSERT_EQ(S_OK, texture->LockRect(0, &rect, 0));
+  EXPECT_EQ(6, rect.pitch);
+  EXPECT_EQ(30u, texture->LevelData(PGfxCubeFace::PositiveX, 0).size());
+  EXPECT_EQ(4u, texture->LevelData(PGfxCubeFace::PositiveX, 1).size());
+  EXPECT_STREQ("R5G6B5", PGfxFormatName(PGfxFormat::R5G6B5));
 }
 
 TEST_F(NullDeviceTest, RenderTargetsTakeTheViewportAndCannotBeLocked) {

@@ -7,6 +7,8 @@ std::uint32_t PGfxRowPitch(PGfxFormat format, std::uint32_t width) {
   case PGfxFormat::A8R8G8B8:
   case PGfxFormat::X8R8G8B8:
     return width * 4;
+  case PGfxFormat::R5G6B5:
+    return width * 2;
   case PGfxFormat::DXT1:
     return ((width + 3) / 4) * 8;
   case PGfxFormat::DXT3:
@@ -38,6 +40,8 @@ const char *PGfxFormatName(PGfxFormat format) {
     return "DXT3";
   case PGfxFormat::DXT5:
     return "DXT5";
+  case PGfxFormat::R5G6B5:
+    return "R5G6B5";
   case PGfxFormat::Unknown:
     break;
   }

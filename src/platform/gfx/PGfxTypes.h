@@ -71,6 +71,7 @@ enum class PGfxFormat : std::uint32_t {
   DXT1,
   DXT3,
   DXT5,
+  R5G6B5, // 16-bit little-endian words: red in the top 5 bits, green 6, blue 5
 };
 
 // Bytes of one row of a level of that width (rows of 4x4 blocks for DXT).

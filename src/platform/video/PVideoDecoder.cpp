@@ -77,12 +77,13 @@ bool PVideoDecoder::Rewind() {
   return input_->Rewind();
 }
 
-bool PVideoDecoder::CopyFrame(std::uint8_t *dst, int pitch) {
+bool PVideoDecoder::CopyFrame(std::uint8_t *dst, int pitch, Pixels pixels) {
   const AVFrame *frame = input_->Frame();
   if (!dst || !frame || !frame->data[0] || frame->width != width_ || frame->height != height_)
     return false;
+  const AVPixelFormat target = pixels == Pixels::Rgb565 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGRA;
   scaler_ = sws_getCachedContext(scaler_, width_, height_, static_cast<AVPixelFormat>(frame->format), width_, height_,
-                                 AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+                                 target, SWS_POINT, nullptr, nullptr, nullptr);
   if (!scaler_)
     return false;
   std::uint8_t *planes[4] = {dst, nullptr, nullptr, nullptr};

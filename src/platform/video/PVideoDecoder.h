@@ -8,9 +8,14 @@ class PMediaInput;
 struct SwsContext;
 
 // The pictures of a video file (AVI and whatever else FFmpeg reads), one
-// after the other, converted to 32-bit B, G, R, X pixels.
+// after the other, converted to the pixels of a texture.
 class PVideoDecoder {
 public:
+  enum class Pixels {
+    Bgrx32, // bytes B, G, R, 255
+    Rgb565, // 16-bit little-endian words: red in the top 5 bits
+  };
+
   enum class Status {
     Frame,   // a new picture is ready
     End,     // the data ended where the file said it would
@@ -40,8 +45,8 @@ public:
   bool Rewind();
 
   // The current picture into `dst`: GetHeight rows of GetWidth pixels, rows
-  // `pitch` bytes apart, top row first; the fourth byte is 255.
-  bool CopyFrame(std::uint8_t *dst, int pitch);
+  // `pitch` bytes apart, top row first.
+  bool CopyFrame(std::uint8_t *dst, int pitch, Pixels pixels = Pixels::Bgrx32);
 
 private:
   PVideoDecoder();

@@ -387,6 +387,8 @@ void GlTexture::UploadLevel(std::uint32_t face, std::uint32_t level) {
   glBindTexture(Target(), name_);
   if (PGfxIsCompressed(Format()))
     glCompressedTexImage2D(target, GLint(level), GlCompressed(Format()), w, h, 0, GLsizei(data.size()), data.data());
+  else if (Format() == PGfxFormat::R5G6B5)
+    glTexImage2D(target, GLint(level), GL_RGB565, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, data.data());
   else
     glTexImage2D(target, GLint(level), GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, data.data());
 }
