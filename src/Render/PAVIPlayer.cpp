@@ -88,8 +88,27 @@ PGfxTexture *PAVIPlayer::GetTexture() const {
   return texture_;
 }
 
+bool PAVIPlayer::PlayFullScreen(const std::string &name, bool noSound) {
+  if (!Play(name, noSound))
+    return false;
+  fullScreen_ = true;
+  return true;
+}
+
+bool PAVIPlayer::IsShownFullScreen() const { return fullScreen_ && IsRunning() && GetTexture(); }
+
+const PVideoRect &PAVIPlayer::DestRectFor(int windowWidth, int windowHeight) {
+  if (windowWidth != windowWidth_ || windowHeight != windowHeight_) {
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
+    dest_ = VideoDestRect(windowWidth, windowHeight, videoWidth_, videoHeight_);
+  }
+  return dest_;
+}
+
 bool PAVIPlayer::Play(const std::string &name, bool noSound) {
   noSound_ = noSound;
+  fullScreen_ = false;
   Initialise();
   const std::string gamePath = "Data\\Video\\" + name;
   PRender *render = PRender::Instance();
@@ -111,15 +130,16 @@ bool PAVIPlayer::Play(const std::string &name, bool noSound) {
   }
   videoWidth_ = decoder->GetWidth();
   videoHeight_ = decoder->GetHeight();
-  dest_ = VideoDestRect(static_cast<int>(device->BackBufferWidth()), static_cast<int>(device->BackBufferHeight()),
-                        videoWidth_, videoHeight_);
+  windowWidth_ = static_cast<int>(device->BackBufferWidth());
+  windowHeight_ = static_cast<int>(device->BackBufferHeight());
+  dest_ = VideoDestRect(windowWidth_, windowHeight_, videoWidth_, videoHeight_);
 
   const int width = VideoTextureSide(videoWidth_), height = VideoTextureSide(videoHeight_);
   std::unique_ptr<PGfxTexture> created;
   if (!(GetTexture() && textureDepth_ == g_screenBPP && textureWidth_ == width && textureHeight_ == height)) {
-    // The device has one uncompressed opaque format; 16-bit screens get it too.
+    const PGfxFormat format = g_screenBPP == 32 ? PGfxFormat::X8R8G8B8 : PGfxFormat::R5G6B5;
     HRESULT hr = device->CreateTexture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1, 0,
-                                       PGfxFormat::X8R8G8B8, &created);
+                                       format, &created);
     if (FAILED(hr)) {
       DXERROR(hr);
       GetLog().Print(0, "Video %s: no %d x %d texture\n", gamePath.c_str(), width, height);
@@ -154,6 +174,16 @@ bool PAVIPlayer::Play(const std::string &name, bool noSound) {
   if (IsRunning())
     BeginPlayback();
   return true;
+}
+
+bool PAVIPlayer::RunOnKernel() {
+  SetPriority(400);
+  CPKernel *kernel = CPKernel::Instance();
+  if (!kernel)
+    return false;
+  if (kernel->Contains(this))
+    return Start();
+  return kernel->AddTask(this);
 }
 
 bool PAVIPlayer::Start() {
@@ -258,7 +288,9 @@ bool PAVIPlayer::ShowFrame() {
     DXERROR(hr);
     return false;
   }
-  bool copied = decoder_->CopyFrame(static_cast<std::uint8_t *>(rect.bits), rect.pitch);
+  const PVideoDecoder::Pixels pixels =
+      texture->Format() == PGfxFormat::R5G6B5 ? PVideoDecoder::Pixels::Rgb565 : PVideoDecoder::Pixels::Bgrx32;
+  bool copied = decoder_->CopyFrame(static_cast<std::uint8_t *>(rect.bits), rect.pitch, pixels);
   texture->UnlockRect(0);
   if (copied)
     ++framesShown_;

@@ -38,7 +38,13 @@ public:
   // texture. False, with the file named in the log, when any step fails;
   // the texture entry is then left as it was.
   bool Play(const std::string &name, bool noSound);
+  // Play, and while the video runs the frame shows it over everything else,
+  // letterboxed on black (the intro, a cut scene).
+  bool PlayFullScreen(const std::string &name, bool noSound);
 
+  // Puts the prepared player on the kernel's task list at priority 400; one
+  // stopped but still listed runs again in place. False without a kernel.
+  bool RunOnKernel();
   // Runs the prepared video from its first frame.
   bool Start() override;
   // Shows the frames that are due after the kernel's frame time; at the end
@@ -59,6 +65,11 @@ public:
   int GetTextureHeight() const { return textureHeight_; }
   int GetTextureDepth() const { return textureDepth_; }
   const PVideoRect &GetDestRect() const { return dest_; }
+  // Whether the frame shows this video over the whole window now.
+  bool IsShownFullScreen() const;
+  // The destination rectangle, recomputed when the window is no longer the
+  // size it had at Play.
+  const PVideoRect &DestRectFor(int windowWidth, int windowHeight);
   // The texture the frames go into (null before the first successful Play).
   PGfxTexture *GetTexture() const;
   // Frames copied into the texture since play started.
@@ -85,6 +96,8 @@ private:
   bool loop_ = false;
   bool noSound_ = false;
   PVideoRect dest_;
+  int windowWidth_ = 0, windowHeight_ = 0;
+  bool fullScreen_ = false;
   double clock_ = 0.0;
   double pendingTime_ = 0.0;
   bool pending_ = false;

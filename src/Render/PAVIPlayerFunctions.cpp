@@ -1,6 +1,5 @@
 // Script functions of the video players.
 #include "Render/PAVIPlayer.h"
-#include "core/CPKernel.h"
 #include "core/CPPath.h"
 #include "script/CPScriptArgs.h"
 #include "script/CPScriptTables.h"
@@ -15,18 +14,6 @@ const char *VideoName(lua_State *L, const char *what) {
   return name;
 }
 
-void Run(PAVIPlayer *player) {
-  player->SetPriority(400);
-  CPKernel *kernel = CPKernel::Instance();
-  if (!kernel)
-    return;
-  // Stopped but not yet taken off the task list: it runs again in place.
-  if (kernel->Contains(player))
-    player->Start();
-  else
-    kernel->AddTask(player);
-}
-
 int PlayFirst(lua_State *L, const char *what, bool noSound) {
   PAVIPlayer *player = PAVIPlayer::Instance();
   const char *name = VideoName(L, what);
@@ -34,7 +21,7 @@ int PlayFirst(lua_State *L, const char *what, bool noSound) {
     return 0;
   if (BoolArg(L, 2))
     player->SetLoop(true);
-  Run(player);
+  player->RunOnKernel();
   return 0;
 }
 
@@ -48,7 +35,7 @@ int PlayVideo1(lua_State *L) {
   if (!player || !name || !player->Play(name))
     return 0;
   player->SetLoop(true);
-  Run(player);
+  player->RunOnKernel();
   return 0;
 }
 

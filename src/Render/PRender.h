@@ -188,6 +188,10 @@ private:
   void DrawScreenQuad(const CPScreenVertex *strip, PGfxTexture *texture);
   void DrawPostEffects();
   void DrawScreens(float time);
+  // The running video that is shown full screen, if any.
+  static class PAVIPlayer *FullScreenVideo();
+  void DrawFullScreenVideo();
+  void EndCopy(bool fogWasOn);
   // Motion and radial blur: the world is drawn into a target texture, then
   // blended with the earlier frames and smeared onto the back buffer.
   PGfxTexture *BeginBlur();

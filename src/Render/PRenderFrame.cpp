@@ -5,6 +5,7 @@
 #include "Render/CPQuadTreeNode.h"
 #include "Render/CPRenderList.h"
 #include "Render/CPRenderObject.h"
+#include "Render/PAVIPlayer.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PRender.h"
 #include "core/CPLog.h"
@@ -210,9 +211,59 @@ void PRender::DrawPostEffects() {
     d.SetRenderState(PGfxRenderState::FogEnable, true);
 }
 
-// Screens go over the world in the order they were submitted, through the
-// screen camera.
+// Back to the world's sampling after a texture was copied to the screen.
+void PRender::EndCopy(bool fogWasOn) {
+  PGfxDevice &d = *device_;
+  d.SetTexture(0, nullptr);
+  d.SetSamplerState(0, PGfxSamplerState::AddressU, PGfxAddressWrap);
+  d.SetSamplerState(0, PGfxSamplerState::AddressV, PGfxAddressWrap);
+  SetSamplerStates();
+  if (fogWasOn)
+    d.SetRenderState(PGfxRenderState::FogEnable, true);
+}
+
+PAVIPlayer *PRender::FullScreenVideo() {
+  for (PAVIPlayer *player : {PAVIPlayer::Instance(), static_cast<PAVIPlayer *>(PAVIPlayer1::Instance())})
+    if (player && player->IsShownFullScreen())
+      return player;
+  return nullptr;
+}
+
+// The video covers the world: black bars around the letterboxed picture.
+void PRender::DrawFullScreenVideo() {
+  PAVIPlayer *player = FullScreenVideo();
+  if (!player)
+    return;
+  PGfxDevice &d = *device_;
+  PGfxTexture *texture = player->GetTexture();
+  const bool fogWasOn = d.State().Render(PGfxRenderState::FogEnable) != 0;
+  const float w = static_cast<float>(d.BackBufferWidth()), h = static_cast<float>(d.BackBufferHeight());
+  const PVideoRect &r = player->DestRectFor(static_cast<int>(d.BackBufferWidth()), static_cast<int>(d.BackBufferHeight()));
+  SetOverlayStates(d);
+  d.SetRenderState(PGfxRenderState::SrcBlend, PGfxBlendOne);
+  d.SetRenderState(PGfxRenderState::DestBlend, PGfxBlendZero);
+  DrawOverlay(d, 0xFF000000u, w, h);
+  SetCopyStates(d, texture);
+  // Texel centres at the picture's edges: linear filtering never reaches the
+  // unused part of the texture beyond it.
+  const float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+  const float u0 = 0.5f / tw, v0 = 0.5f / th;
+  const float u1 = (static_cast<float>(player->GetVideoWidth()) - 0.5f) / tw;
+  const float v1 = (static_cast<float>(player->GetVideoHeight()) - 0.5f) / th;
+  const auto left = static_cast<float>(r.left), top = static_cast<float>(r.top);
+  const auto right = static_cast<float>(r.right), bottom = static_cast<float>(r.bottom);
+  const CPScreenVertex quad[4] = {{left, top, 0, 1, 0xFFFFFFFFu, u0, v0},
+                                  {right, top, 0, 1, 0xFFFFFFFFu, u1, v0},
+                                  {left, bottom, 0, 1, 0xFFFFFFFFu, u0, v1},
+                                  {right, bottom, 0, 1, 0xFFFFFFFFu, u1, v1}};
+  d.DrawPrimitiveUP(PGfxPrimitive::TriangleStrip, 2, quad, sizeof(CPScreenVertex));
+  EndCopy(fogWasOn);
+}
+
+// Screens go over the world (and a full-screen video) in the order they were
+// submitted, through the screen camera.
 void PRender::DrawScreens(float time) {
+  DrawFullScreenVideo();
   if (!renderList_ || renderList_->ScreenVisuals().empty())
     return;
   PGfxDevice &d = *device_;
@@ -332,12 +383,7 @@ void PRender::EndBlur(PGfxTexture &frame) {
   d.SetRenderTarget(nullptr);
   SetCopyStates(d, shown);
   DrawOverlay(d, 0xFFFFFFFFu, w, h);
-  d.SetTexture(0, nullptr);
-  d.SetSamplerState(0, PGfxSamplerState::AddressU, PGfxAddressWrap);
-  d.SetSamplerState(0, PGfxSamplerState::AddressV, PGfxAddressWrap);
-  SetSamplerStates();
-  if (fogWasOn)
-    d.SetRenderState(PGfxRenderState::FogEnable, true);
+  EndCopy(fogWasOn);
 }
 
 bool PRender::RenderFrame(int cameraSlot, float time) {
@@ -348,15 +394,16 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   if (renderList_)
     renderList_->DropGone();
   if (!camera || !CPManagedObject::IsLive(camera)) {
-    // Menus before any level: only the screens, on black.
-    if (!renderList_ || renderList_->ScreenVisuals().empty())
+    // Menus before any level: only the screens (and a video), on black.
+    if ((!renderList_ || renderList_->ScreenVisuals().empty()) && !FullScreenVideo())
       return false;
     PGfxDevice &d = *device_;
     d.Clear(kPGfxClearTarget | kPGfxClearZBuffer, 0xFF000000u, 1.0f, 0);
     d.BeginScene();
     SetWorldStates();
     DrawScreens(time);
-    renderList_->Clear();
+    if (renderList_)
+      renderList_->Clear();
     DrawPostEffects();
     d.EndScene();
     d.Present();

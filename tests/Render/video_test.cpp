@@ -1,5 +1,6 @@
 #include "RenderFixture.h"
 #include "ScriptState.h"
+#include "gfx/FrameCompare.h"
 
 #include "Render/CPTextureManager.h"
 #include "Render/PAVIPlayer.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -34,45 +36,51 @@ protected:
     player.reset();
   }
 
-  // An AVI of one solid colour per frame.
-  void WriteVideo(const std::string &name, int width, int height, int fps, const std::vector<Rgb> &colours) {
+  // An AVI whose pixels `colour` gives for each frame, x and y.
+  void WriteFrames(const std::string &name, int width, int height, int fps, int frames,
+                   const std::function<Rgb(int, int, int)> &colour) {
     std::filesystem::create_directories(dir.Path() / "Data" / "Video");
     std::string why;
     auto writer = PVideoWriter::Open((dir.Path() / "Data" / "Video" / name).string(), width, height, fps, why);
     ASSERT_TRUE(writer) << why;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-    for (const Rgb &c : colours) {
-      for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = static_cast<std::uint8_t>(c[0]);
-        rgba[i + 1] = static_cast<std::uint8_t>(c[1]);
-        rgba[i + 2] = static_cast<std::uint8_t>(c[2]);
-        rgba[i + 3] = 255;
-      }
+    for (int f = 0; f < frames; ++f) {
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const Rgb c = colour(f, x, y);
+          std::uint8_t *p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+          p[0] = static_cast<std::uint8_t>(c[0]);
+          p[1] = static_cast<std::uint8_t>(c[1]);
+          p[2] = static_cast<std::uint8_t>(c[2]);
+          p[3] = 255;
+        }
       ASSERT_TRUE(writer->AddFrame(rgba.data(), why)) << why;
     }
     ASSERT_TRUE(writer->Close(why)) << why;
+  }
+
+  // An AVI of one solid colour per frame.
+  void WriteVideo(const std::string &name, int width, int height, int fps, const std::vector<Rgb> &colours) {
+    WriteFrames(name, width, height, fps, static_cast<int>(colours.size()),
+                [&colours](int f, int, int) { return colours[static_cast<std::size_t>(f)]; });
   }
 
   // An AVI of busy frames, so that most of the file is pictures.
   void WriteNoiseVideo(const std::string &name, int frames) {
-    std::string why;
-    auto writer = PVideoWriter::Open((dir.Path() / "Data" / "Video" / name).string(), 128, 96, 10, why);
-    ASSERT_TRUE(writer) << why;
-    std::vector<std::uint8_t> rgba(128 * 96 * 4);
     std::uint32_t seed = 12345;
-    for (int f = 0; f < frames; ++f) {
-      for (std::uint8_t &b : rgba)
-        b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-      ASSERT_TRUE(writer->AddFrame(rgba.data(), why)) << why;
-    }
-    ASSERT_TRUE(writer->Close(why)) << why;
+    auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 24); };
+    WriteFrames(name, 128, 96, 10, frames, [&](int, int, int) { return Rgb{next(), next(), next()}; });
   }
 
-  // The texture's pixel as R, G, B.
+  // The texture's pixel as R, G, B, in either of the video formats.
   static Rgb Pixel(const PGfxTexture *texture, int x, int y) {
     const std::vector<std::uint8_t> &data = texture->LevelData(PGfxCubeFace::PositiveX, 0);
-    const std::size_t at = (static_cast<std::size_t>(y) * texture->Width() + x) * 4;
-    return {data[at + 2], data[at + 1], data[at]};
+    const std::size_t i = static_cast<std::size_t>(y) * texture->Width() + x;
+    if (texture->Format() == PGfxFormat::R5G6B5) {
+      const int p = data[i * 2] | data[i * 2 + 1] << 8;
+      return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31};
+    }
+    return {data[i * 4 + 2], data[i * 4 + 1], data[i * 4]};
   }
 
   static bool Near(const Rgb &a, const Rgb &b, int tolerance = 24) {
@@ -180,6 +188,7 @@ TEST_F(VideoTest, AVideoOfTheSameSizeKeepsTheTextureAndANewDepthReplacesIt) {
   ASSERT_TRUE(player->Play("a.avi", true));
   EXPECT_EQ(player->GetTextureWidth(), 512);
   EXPECT_EQ(player->GetTextureHeight(), 256);
+  EXPECT_EQ(player->GetTexture()->Format(), PGfxFormat::R5G6B5);
   // 640 x 480 window: the 4:3 video fills it.
   EXPECT_EQ(player->GetDestRect().right, 640);
   PGfxTexture *first = player->GetTexture();
@@ -189,9 +198,47 @@ TEST_F(VideoTest, AVideoOfTheSameSizeKeepsTheTextureAndANewDepthReplacesIt) {
   ASSERT_TRUE(player->Play("b.avi", true));
   EXPECT_NE(player->GetTexture(), first);
   EXPECT_EQ(player->GetTextureDepth(), 32);
+  EXPECT_EQ(player->GetTexture()->Format(), PGfxFormat::X8R8G8B8);
+  PGfxTexture *deep = player->GetTexture();
+  ASSERT_TRUE(player->Play("a.avi", true));
+  EXPECT_EQ(player->GetTexture(), deep);
+  g_screenBPP = 16;
+  ASSERT_TRUE(player->Play("a.avi", true));
+  EXPECT_NE(player->GetTexture(), deep);
+  EXPECT_EQ(player->GetTexture()->Format(), PGfxFormat::R5G6B5);
   ASSERT_TRUE(player->Play("c.avi", true));
   EXPECT_EQ(player->GetTextureWidth(), 512);
   EXPECT_EQ(player->GetTextureHeight(), 512);
+}
+
+TEST_F(VideoTest, SixteenBitScreensGetTheFramesInFiveSixFive) {
+  // Busy frames, so every bit of each channel matters. The first player
+  // plays into 16 bits, the second the same file into 32.
+  WriteNoiseVideo("busy.avi", 6);
+  g_screenBPP = 16;
+  ASSERT_TRUE(player->Play("busy.avi", true)) << log;
+  g_screenBPP = 32;
+  ASSERT_TRUE(player1->Play("busy.avi")) << log;
+  ASSERT_EQ(player->GetTexture()->Format(), PGfxFormat::R5G6B5);
+  ASSERT_EQ(player1->GetTexture()->Format(), PGfxFormat::X8R8G8B8);
+  ASSERT_TRUE(kernel->AddTask(player.get()));
+  ASSERT_TRUE(kernel->AddTask(player1.get()));
+  for (int frame = 0; frame < 6; ++frame) {
+    // One step of 565 each way, and one more for dithering.
+    const Rgb tolerance = {2 * 255 / 31 + 1, 2 * 255 / 63 + 1, 2 * 255 / 31 + 1};
+    int outside = 0;
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const Rgb a = Pixel(player->GetTexture(), x, y), b = Pixel(player1->GetTexture(), x, y);
+        for (int c = 0; c < 3; ++c)
+          outside += std::abs(a[c] - b[c]) > tolerance[c];
+      }
+    EXPECT_EQ(outside, 0) << "frame " << frame;
+    EXPECT_EQ(player->FramesShown(), frame + 1);
+    Step();
+  }
+  // Beyond the picture the 16-bit texture is left black.
+  EXPECT_EQ(Pixel(player->GetTexture(), 200, 100), (Rgb{0, 0, 0}));
 }
 
 TEST_F(VideoTest, TheSecondPlayerFillsVideo1) {
@@ -243,6 +290,80 @@ TEST_F(VideoTest, DamagedFilesFailThatVideoWithALogLine) {
   EXPECT_GT(player->FramesShown(), 5);
   EXPECT_LT(player->FramesShown(), 20);
   EXPECT_NE(log.find("cut.avi is damaged"), std::string::npos) << log;
+}
+
+// Share of the pixels in rows [top, bottom) whose red, green and blue are all
+// below 8.
+double BlackRows(const PGfxImage &image, std::uint32_t top, std::uint32_t bottom) {
+  std::size_t black = 0;
+  for (std::uint32_t y = top; y < bottom; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::uint8_t *p = image.Pixel(x, y);
+      black += p[0] < 8 && p[1] < 8 && p[2] < 8;
+    }
+  return static_cast<double>(black) / (static_cast<double>(bottom - top) * image.width);
+}
+
+TEST_F(VideoTest, AFullScreenVideoCoversTheFrameLetterboxedOnBlack) {
+  std::unique_ptr<PGfxDevice> gl = OffscreenGlDevice(160, 120);
+  ASSERT_TRUE(gl) << "no offscreen OpenGL 3.3";
+  MoveRendererTo(*gl);
+  // A wide picture in four quadrants, so that a flip or a mirror shows.
+  const Rgb quadrants[4] = {{220, 30, 30}, {30, 200, 40}, {30, 40, 220}, {230, 230, 40}};
+  WriteFrames("wide.avi", 64, 24, 10, 3,
+              [&](int, int x, int y) { return quadrants[(y >= 12 ? 2 : 0) + (x >= 32 ? 1 : 0)]; });
+  ASSERT_TRUE(player->PlayFullScreen("wide.avi", true)) << log;
+  EXPECT_FALSE(player->IsShownFullScreen()) << "not before it runs";
+  ASSERT_TRUE(kernel->AddTask(player.get()));
+  EXPECT_TRUE(player->IsShownFullScreen());
+
+  // No camera and no screens: the video alone. 64 x 24 scaled by 2.5 is
+  // 160 x 60, from row 30 to row 90.
+  ASSERT_TRUE(render->RenderFrame(1, 0.0f));
+  PGfxImage frame;
+  ASSERT_EQ(S_OK, gl->ReadBackBuffer(&frame));
+  if (const char *png = std::getenv("VELBROOK_VIDEO_FRAME_PNG")) {
+    EXPECT_TRUE(PGfxWritePng(png, frame));
+  }
+  const PVideoRect &r = player->GetDestRect();
+  EXPECT_EQ((std::array<int, 4>{r.left, r.top, r.right, r.bottom}), (std::array<int, 4>{0, 30, 160, 90}));
+  EXPECT_EQ(BlackRows(frame, 0, 30), 1.0);
+  EXPECT_EQ(BlackRows(frame, 90, 120), 1.0);
+  EXPECT_EQ(BlackRows(frame, 30, 90), 0.0);
+  auto at = [&frame](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t *p = frame.Pixel(x, y);
+    return Rgb{p[0], p[1], p[2]};
+  };
+  EXPECT_TRUE(Near(at(40, 45), quadrants[0])) << at(40, 45)[0];
+  EXPECT_TRUE(Near(at(120, 45), quadrants[1])) << at(120, 45)[1];
+  EXPECT_TRUE(Near(at(40, 75), quadrants[2])) << at(40, 75)[2];
+  EXPECT_TRUE(Near(at(120, 75), quadrants[3])) << at(120, 75)[0];
+  // The picture's edge rows keep its colours: nothing of the texture beyond
+  // the video is sampled.
+  EXPECT_TRUE(Near(at(20, 30), quadrants[0], 40));
+  EXPECT_TRUE(Near(at(159, 89), quadrants[3], 40));
+
+  // A window of another shape: the bars follow it, at the sides now.
+  ASSERT_EQ(S_OK, gl->Reset(120, 160));
+  ASSERT_TRUE(render->RenderFrame(1, 0.0f));
+  ASSERT_EQ(S_OK, gl->ReadBackBuffer(&frame));
+  EXPECT_EQ((std::array<int, 4>{r.left, r.top, r.right, r.bottom}), (std::array<int, 4>{0, 57, 120, 102}));
+  EXPECT_EQ(BlackRows(frame, 0, 57), 1.0);
+  EXPECT_EQ(BlackRows(frame, 102, 160), 1.0);
+  EXPECT_TRUE(Near(at(30, 65), quadrants[0]));
+
+  // A plain play shows in its texture only; a stopped video not at all.
+  ASSERT_TRUE(player->Play("wide.avi", true));
+  EXPECT_FALSE(player->IsShownFullScreen());
+  EXPECT_FALSE(render->RenderFrame(1, 0.0f));
+  ASSERT_TRUE(player->PlayFullScreen("wide.avi", true));
+  EXPECT_TRUE(render->RenderFrame(1, 0.0f));
+  player->Stop();
+  EXPECT_FALSE(render->RenderFrame(1, 0.0f));
+
+  player->ReleaseAll();
+  materials.reset();
+  render->SetDevice(nullptr);
 }
 
 class VideoFunctionsTest : public VideoTest, public ScriptState {
@@ -320,8 +441,12 @@ TEST_F(VideoFunctionsTest, TheSampleVideoPlaysWithItsSoundAndWithout) {
     PGfxImage image;
     image.width = player->GetTexture()->Width();
     image.height = player->GetTexture()->Height();
-    for (std::size_t i = 0; i < later.size(); i += 4)
-      image.rgba.insert(image.rgba.end(), {later[i + 2], later[i + 1], later[i], 255});
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        const Rgb c = Pixel(player->GetTexture(), static_cast<int>(x), static_cast<int>(y));
+        image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                                             static_cast<std::uint8_t>(c[2]), 255});
+      }
     EXPECT_TRUE(PGfxWritePng(png, image));
   }
   EXPECT_EQ(Run("StopVideo() PlayVideoNoSound('intro.avi')"), "");
