@@ -4,6 +4,7 @@
 #include "core/CPKernel.h"
 #include "core/CPLog.h"
 #include "core/CPPath.h"
+#include "game/CPIntroVideo.h"
 #include "game/CPPlayerControls.h"
 #include "gamedata/CPInputManager.h"
 #include "host/CPHost.h"
@@ -121,6 +122,9 @@ int GameMain(const GameOptions &options) {
   std::unique_ptr<PAudioDevice> audio = PAudioDevice::OpenDefault();
   if (CNSoundManager *sound = CNSoundManager::Instance(); sound && audio)
     sound->SetDevice(audio.get());
+  // The menus open after the intro; a race asked for directly has none.
+  if (options.race.empty())
+    PlayIntroVideo(host);
 
   CPKernel *kernel = CPKernel::Instance();
   CPScriptManager *scripts = CPScriptManager::Instance();
