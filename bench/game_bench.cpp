@@ -1,6 +1,19 @@
-// The sample race at 1024 x 768 on the offscreen CPU renderer: a whole game
-// frame (input, simulation, race rules and view, scripts, the draw) against
-// the renderer alone drawing the same frame. Counters split the game frame.
+// The sample race at 1024 x 768 on the offscreen CPU renderer, started the
+// way the game starts a race (the player's car on an AI driver, so the
+// camera follows a racing car): a whole game frame against the renderer
+// alone drawing the same frame. Each frame ends with the pixels read back,
+// so the GL work of a frame is finished within it. The CPU renderer draws on
+// this thread alone (LP_NUM_THREADS=0 unless set): one core, and CPU time
+// that a shared machine does not disturb.
+//
+// Counters of BM_GameFrame: fps from the process's CPU time (fps_wall from
+// the wall clock), and the split of the frame's wall time:
+//   simulation  input, AI, cars, physics, interfaces, race rules, particles
+//   scripts     the Lua scripts, with the engine functions they call
+//   batches     the race view filling the render list, and the renderer's
+//               own work in its frame (culling, batches, effect parameters)
+//   gl          the graphics backend: draws, uploads, present, read-back
+// non_gl_share is everything but gl; the target is at most 0.1.
 #include "BenchRatio.h"
 
 #include "Render/PRender.h"
@@ -11,39 +24,46 @@
 #include "host/CPHost.h"
 #include "host/CPRaceView.h"
 #include "launcher/CPStartup.h"
+#include "platform/gfx/PGfxDevice.h"
+#include "platform/gfx/PGfxImage.h"
 #include "race/CPLevel.h"
+#include "script/CPLuaScript.h"
 #include "script/CPScriptManager.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Stamps the time when the kernel reaches its priority, splitting a pass.
-class Probe : public CPTaskBase {
-public:
-  explicit Probe(int at) { priority = at; }
-  std::uint32_t GetMemorySize() const override { return sizeof(Probe); }
-  std::string GetTypeName() const override { return "Probe"; }
-  int GetType() const override { return priority; }
-  void Update() override { stamp = Clock::now(); }
-  Clock::time_point stamp;
-};
-
 struct Race {
   std::unique_ptr<CPHost> host;
   CPRaceView *view = nullptr;
-  // Before the drivers, after the physics, after the race rules and the
-  // scripts, after the race's view handed the frame to the render list.
-  Probe *start = nullptr, *simulated = nullptr, *scripted = nullptr, *viewed = nullptr;
+  PGfxImage pixels;
   bool ready = false;
 };
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The pixels of the frame just drawn: waits for the backend to finish it.
+double ReadBack(Race &race) {
+  const auto start = Clock::now();
+  race.host->Device()->ReadBackBuffer(&race.pixels);
+  return Seconds(Clock::now() - start);
+}
 
 Race &TheRace() {
   static Race race = [] {
@@ -53,6 +73,8 @@ Race &TheRace() {
     StartEngine();
     g_screenWidth = 1024;
     g_screenHeight = 768;
+    g_rolling = 1;
+    ::setenv("LP_NUM_THREADS", "0", 0);
     r.host = std::make_unique<CPHost>();
     CPHostOptions options;
     options.gfxBackend = "gl";
@@ -63,29 +85,34 @@ Race &TheRace() {
     }
     CPKernel *kernel = CPKernel::Instance();
     CPScriptManager *scripts = CPScriptManager::Instance();
-    CPLuaScript *race = scripts ? scripts->FindScript(kRaceScript) : nullptr;
-    if (!kernel || !race || !kernel->AddTask(race))
+    CPLuaScript *race = nullptr;
+    std::vector<std::string> names = RaceOnlyScripts();
+    names.push_back(kRaceScript);
+    for (const std::string &name : names) {
+      CPLuaScript *script = scripts ? scripts->FindScript(name) : nullptr;
+      if (!script || !kernel || !kernel->AddTask(script))
+        return r;
+      if (name == kRaceScript)
+        race = script;
+    }
+    if (!race)
       return r;
     scripts->PostToObject(race, "start_race", "demo");
     for (auto &task : kernel->RunningTasks())
       if (auto *view = dynamic_cast<CPRaceView *>(task.Get()))
         r.view = view;
-    r.start = new Probe(1);
-    r.simulated = new Probe(401);
-    r.scripted = new Probe(5999);
-    r.viewed = new Probe(6001);
-    for (Probe *p : {r.start, r.simulated, r.scripted, r.viewed})
-      kernel->AddTask(p);
-    // Loaded, started and a second of racing.
-    for (int i = 0; i < 120; ++i)
+    // Loaded, started, and a few seconds into the race.
+    for (int i = 0; i < 300; ++i)
       r.host->Frame(kFrame);
     r.ready = r.view && CPLevel::Instance() && r.view->Submitted() > 0;
+    if (const char *png = std::getenv("GAME_BENCH_PNG"); png && r.ready) {
+      ReadBack(r);
+      PGfxWritePng(png, r.pixels);
+    }
     return r;
   }();
   return race;
 }
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_GameFrame(benchmark::State &state) {
   Race &race = TheRace();
@@ -93,20 +120,37 @@ void BM_GameFrame(benchmark::State &state) {
     state.SkipWithError("the sample race did not start");
     return;
   }
-  double sim = 0, scripts = 0, batches = 0, draw = 0;
+  CPKernel &kernel = *CPKernel::Instance();
+  double simulation = 0, scripts = 0, batches = 0, gl = 0, whole = 0;
+  const double cpuStart = ProcessCpu();
   for (auto _ : state) {
+    const auto start = Clock::now();
+    const double scriptsBefore = CPLuaScript::TotalRunSeconds();
     race.host->Frame(kFrame);
-    const auto end = Clock::now();
-    sim += Ms(race.simulated->stamp - race.start->stamp);
-    scripts += Ms(race.scripted->stamp - race.simulated->stamp);
-    batches += Ms(race.viewed->stamp - race.scripted->stamp);
-    draw += Ms(end - race.viewed->stamp);
+    const double readBack = ReadBack(race);
+    whole += Seconds(Clock::now() - start);
+
+    const CPHost::FrameTimes &t = race.host->LastFrameTimes();
+    const double inScripts = CPLuaScript::TotalRunSeconds() - scriptsBefore;
+    double view = 0;
+    for (const CPKernel::Band &band : kernel.LastPassBands())
+      if (band.priority > CPLuaScript::kPriority)
+        view += band.seconds;
+    scripts += inScripts;
+    batches += view + t.draw - t.drawBackend;
+    gl += t.drawBackend + readBack;
+    simulation += t.input + t.tasks - view - inScripts;
   }
+  const double cpu = ProcessCpu() - cpuStart;
   const double n = static_cast<double>(state.iterations());
-  state.counters["simulation_ms"] = sim / n;
-  state.counters["rules_scripts_ms"] = scripts / n;
-  state.counters["batches_ms"] = batches / n;
-  state.counters["draw_ms"] = draw / n;
+  auto share = [whole](double part) { return whole > 0 ? part / whole : 0; };
+  state.counters["fps"] = cpu > 0 ? n / cpu : 0;
+  state.counters["fps_wall"] = whole > 0 ? n / whole : 0;
+  state.counters["simulation"] = share(simulation);
+  state.counters["scripts"] = share(scripts);
+  state.counters["batches"] = share(batches);
+  state.counters["gl"] = share(gl);
+  state.counters["non_gl_share"] = share(whole - gl);
   state.counters["objects"] = race.view->Submitted();
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -119,12 +163,17 @@ void BM_RendererAlone(benchmark::State &state) {
     state.SkipWithError("the sample race did not start");
     return;
   }
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     race.view->Update();
     state.ResumeTiming();
+    const double start = ProcessCpu();
     render->RenderFrame(CPHost::kWorldCameraSlot, 0.0f);
+    ReadBack(race);
+    cpu += ProcessCpu() - start;
   }
+  state.counters["fps"] = cpu > 0 ? static_cast<double>(state.iterations()) / cpu : 0;
 }
 BENCHMARK(BM_RendererAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

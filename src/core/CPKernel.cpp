@@ -2,6 +2,7 @@
 
 #include "core/CPFrameTimer.h"
 
+#include <chrono>
 #include <vector>
 
 CPKernel *CPKernel::instance_ = nullptr;
@@ -84,14 +85,36 @@ void CPKernel::RunTasks(float frameSeconds) {
   pass.reserve(running_.size());
   for (auto &task : running_)
     pass.push_back(task.Get());
+  // One clock read per change of priority: the list is kept in order.
+  using Clock = std::chrono::steady_clock;
+  bands_.clear();
+  Clock::time_point since;
+  bool timing = false;
+  int current = 0;
+  auto close = [&] {
+    const auto now = Clock::now();
+    bands_.push_back({current, std::chrono::duration<double>(now - since).count()});
+    since = now;
+  };
   for (CPTaskBase *task : pass) {
     // An earlier task's update may have destroyed or suspended this one.
     if (!CPManagedObject::IsLive(task) || task->CanKill() || !task->IsRunning())
       continue;
     if (!suspended_.empty() && IsSuspended(task))
       continue;
+    // Read before the update: the task may end itself in it.
+    const int priority = task->GetPriority();
+    if (!timing) {
+      since = Clock::now();
+      timing = true;
+    } else if (priority != current) {
+      close();
+    }
+    current = priority;
     task->Update();
   }
+  if (timing)
+    close();
   for (auto it = running_.begin(); it != running_.end();) {
     if (!CPManagedObject::IsLive(it->Get())) {
       it = running_.erase(it); // destroyed by its owner during the pass

@@ -6,6 +6,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 class CPFrameTimer;
 
@@ -56,6 +57,14 @@ public:
     frameTime_ = 0.0f;
   }
 
+  // Wall time the last pass spent in the tasks of each priority, in the
+  // order they ran; read by whoever wants a frame's split.
+  struct Band {
+    int priority;
+    double seconds;
+  };
+  const std::vector<Band> &LastPassBands() const { return bands_; }
+
   const std::list<CPSmartPointer<CPTaskBase>> &RunningTasks() const { return running_; }
   const std::list<CPSmartPointer<CPTaskBase>> &SuspendedTasks() const { return suspended_; }
   bool Contains(const CPTaskBase *task) const;
@@ -75,4 +84,5 @@ private:
   float measured_ = 0.0f;
   bool timed_ = false;
   std::unique_ptr<CPFrameTimer> frameTimer_;
+  std::vector<Band> bands_;
 };

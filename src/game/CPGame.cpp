@@ -75,6 +75,11 @@ const std::vector<std::string> &GameScripts() {
   return names;
 }
 
+const std::vector<std::string> &RaceOnlyScripts() {
+  static const std::vector<std::string> names = {"startup", kHudScript, kRaceMessagesScript};
+  return names;
+}
+
 void MusicFollowsFocus(const PInputEvent &event) {
   PMusic *music = PMusic::Instance();
   if (!music)
@@ -132,9 +137,7 @@ int GameMain(const GameOptions &options) {
     kernel->AddTask(new CPPlayerControls);
   }
 
-  std::vector<std::string> names = GameScripts();
-  if (!options.race.empty())
-    names = {"startup", kHudScript, kRaceMessagesScript};
+  std::vector<std::string> names = options.race.empty() ? GameScripts() : RaceOnlyScripts();
   names.push_back(kRaceScript);
   CPLuaScript *race = nullptr, *menu = nullptr;
   for (const std::string &name : names) {

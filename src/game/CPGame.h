@@ -18,6 +18,9 @@ const char *GameUsage();
 // The scripts the game starts, in this order, when the game folder has them
 // (the race script follows them).
 const std::vector<std::string> &GameScripts();
+// The scripts started before the race script when the game goes straight
+// into a race.
+const std::vector<std::string> &RaceOnlyScripts();
 // The script that runs the races: one when the game is asked for a race
 // directly, else each race the menus start.
 constexpr const char *kRaceScript = "race";

@@ -177,12 +177,22 @@ void CPHost::Draw() {
 bool CPHost::Frame(double seconds) {
   if (!device_ || quit_)
     return false;
+  using Clock = std::chrono::steady_clock;
+  auto since = Clock::now();
+  auto lap = [&since] {
+    const auto now = Clock::now();
+    const double part = std::chrono::duration<double>(now - since).count();
+    since = now;
+    return part;
+  };
+  times_ = {};
   input_->Poll();
   for (const PInputEvent &event : input_->Events()) {
     Deliver(event);
     if (eventListener_)
       eventListener_(event);
   }
+  times_.input = lap();
   if (quit_)
     return false;
   if (paused_)
@@ -191,7 +201,11 @@ bool CPHost::Frame(double seconds) {
   time_ += seconds;
   if (CPKernel *kernel = CPKernel::Instance())
     kernel->RunTasks(static_cast<float>(seconds));
+  times_.tasks = lap();
+  const double backend = device_->BackendSeconds();
   Draw();
+  times_.draw = lap();
+  times_.drawBackend = device_->BackendSeconds() - backend;
   ++frames_;
   if (frameListener_)
     frameListener_(frames_);

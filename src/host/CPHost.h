@@ -58,6 +58,14 @@ public:
   // or `keepGoing` says no.
   void Run(const std::function<bool()> &keepGoing = {});
 
+  // Wall time of the last frame's parts: reading input, the task kernel's
+  // pass, the draw and present, and of the draw the part the graphics
+  // backend spent.
+  struct FrameTimes {
+    double input = 0.0, tasks = 0.0, draw = 0.0, drawBackend = 0.0;
+  };
+  const FrameTimes &LastFrameTimes() const { return times_; }
+
   bool QuitRequested() const { return quit_; }
   bool Paused() const { return paused_; }
   std::uint64_t FrameCount() const { return frames_; }
@@ -83,6 +91,7 @@ private:
   bool paused_ = false;
   std::uint64_t frames_ = 0;
   double time_ = 0.0;
+  FrameTimes times_;
   std::unique_ptr<PGfxDevice> device_;
   std::unique_ptr<PRender> render_;
   std::unique_ptr<CPMaterialManager> materials_;

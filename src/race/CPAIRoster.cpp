@@ -198,8 +198,8 @@ void AI_Vehicle::Think(float dt, const std::vector<CPGameObject *> &others) {
 CPAIRoster *CPAIRoster::instance_ = nullptr;
 
 CPAIRoster::CPAIRoster() {
-  priority = 100;
-  type = 100;
+  priority = kPriority;
+  type = kPriority;
   instance_ = this;
 }
 

@@ -68,6 +68,7 @@ private:
 // frame before the physics steps.
 class CPAIRoster : public CPTaskBase {
 public:
+  static constexpr int kPriority = 100;
   static constexpr int kFixedSlots = 5;
 
   CPAIRoster();

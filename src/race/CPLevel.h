@@ -31,6 +31,8 @@ struct CPRayQuery;
 // handed to it.
 class CPLevel : public CPManagedObject {
 public:
+  // The priority of the per-frame update that applies the race rules.
+  static constexpr int kUpdatePriority = 500;
   CPLevel();
   ~CPLevel() override;
 

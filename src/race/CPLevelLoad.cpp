@@ -398,7 +398,7 @@ void CPLevel::StartLevel() {
     }
     if (!updater_) {
       updater_ = std::make_unique<CPObjUpdater>(this, &CPLevel::Update);
-      updater_->SetPriority(500);
+      updater_->SetPriority(kUpdatePriority);
     }
     if (!kernel->Contains(updater_.get()))
       kernel->AddTask(updater_.get());

@@ -52,8 +52,8 @@ CPPhysicData *PhysicsOf(CPGameObject *object) {
 } // namespace
 
 CPPhysicWorld::CPPhysicWorld() {
-  priority = 400;
-  type = 400;
+  priority = kPriority;
+  type = kPriority;
   instance_ = this;
   Init();
 }

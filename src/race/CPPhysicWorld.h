@@ -21,6 +21,7 @@ struct PSimulatorSizes;
 // the next frame, so the same frame times always give the same race.
 class CPPhysicWorld : public CPTaskBase {
 public:
+  static constexpr int kPriority = 400;
   static constexpr double kStep = 0.01;
   // A longer frame (a load, a debugger stop) counts as this much.
   static constexpr double kMaxFrame = 0.25;

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -141,9 +142,18 @@ void CPLuaScript::Fail(const std::string &message, bool killable) {
   ReportScriptError(name_ + ": " + message);
 }
 
+double CPLuaScript::totalRunSeconds_ = 0.0;
+
 void CPLuaScript::Update() {
   if (finished_ || !thread_)
     return;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  Resume();
+  totalRunSeconds_ += std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void CPLuaScript::Resume() {
   if (!compiled_) {
     // It never compiled: the first resume fails, as a run-time error would.
     Fail(compileError_, true);

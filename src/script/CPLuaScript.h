@@ -56,12 +56,19 @@ public:
 
   lua_State *GetState() const { return state_; }
 
+  // Wall time every script has spent in its updates since the process
+  // started, the engine functions it called included.
+  static double TotalRunSeconds() { return totalRunSeconds_; }
+
   // A new Lua state with the standard libraries, the panic handler, the
   // global "Update" and every function of the tables.
   static lua_State *OpenScriptState(const CPScriptTables &tables);
 
 private:
   void Fail(const std::string &message, bool killable);
+  void Resume();
+
+  static double totalRunSeconds_;
   void CloseState();
 
   std::string name_;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,4 +213,28 @@ TEST(Kernel, TaskDestroyedByItsOwnerIsDroppedWithoutBeingTouched) {
   delete held;
   holder.Reset(); // must not call into the destroyed object
   EXPECT_FALSE(holder);
+}
+
+TEST(Kernel, PassTimeIsSplitByPriorityInRunOrder) {
+  std::vector<std::string> trace;
+  CPKernel kernel;
+  TraceTask ai(&trace, "ai", 100), ai2(&trace, "ai2", 100), slow(&trace, "slow", 400);
+  TraceTask suspended(&trace, "suspended", 300), late(&trace, "late", 500);
+  slow.onUpdate = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+  for (TraceTask *t : {&ai, &ai2, &suspended, &slow, &late})
+    kernel.AddTask(t);
+  kernel.SuspendTask(&suspended);
+  kernel.RunTasks(0.1f);
+  const auto &bands = kernel.LastPassBands();
+  ASSERT_EQ(bands.size(), 3u) << "one band per priority that ran, the suspended one left out";
+  EXPECT_EQ(bands[0].priority, 100);
+  EXPECT_EQ(bands[1].priority, 400);
+  EXPECT_EQ(bands[2].priority, 500);
+  EXPECT_GE(bands[1].seconds, 0.005) << "the slow task's time lands in its own band";
+
+  // A pass with nothing to run leaves no bands from the one before.
+  kernel.KillAllTasks();
+  kernel.RunTasks(0.1f);
+  kernel.RunTasks(0.1f);
+  EXPECT_TRUE(kernel.LastPassBands().empty());
 }

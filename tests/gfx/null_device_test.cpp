@@ -167,6 +167,26 @@ TEST_F(NullDeviceTest, RecordsAnIndexedDrawWithItsState) {
   EXPECT_EQ(1u, device.SceneCount());
 }
 
+TEST_F(NullDeviceTest, BackendTimeGrowsWithDrawsAndUploadsOnly) {
+  const double start = device.BackendSeconds();
+  auto vb = Vertices(3);
+  const double uploaded = device.BackendSeconds();
+  EXPECT_GT(uploaded, start) << "the buffer's unlock uploads";
+  device.SetFVF(kPGfxFvfMesh);
+  device.SetStreamSource(vb.get(), 0, 48);
+  device.SetRenderState(PGfxRenderState::ZEnable, 0);
+  EXPECT_EQ(uploaded, device.BackendSeconds()) << "states stay with the device until a draw";
+  // A refused draw never reaches the backend.
+  EXPECT_NE(S_OK, device.DrawPrimitive(PGfxPrimitive::TriangleList, 1, 1));
+  EXPECT_EQ(uploaded, device.BackendSeconds());
+  ASSERT_EQ(S_OK, device.DrawPrimitive(PGfxPrimitive::TriangleList, 0, 1));
+  const double drawn = device.BackendSeconds();
+  EXPECT_GT(drawn, uploaded);
+  ASSERT_EQ(S_OK, device.Clear(kPGfxClearTarget, 0, 1.0f, 0));
+  ASSERT_EQ(S_OK, device.Present());
+  EXPECT_GT(device.BackendSeconds(), drawn);
+}
+
 TEST_F(NullDeviceTest, DrawsFromMemoryAreCopied) {
   device.SetFVF(kPGfxFvfScreen);
   float quad[4][7] = {};

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,6 +31,15 @@ public:
   int GetType() const override { return 400; }
   void Update() override { seen.push_back(CPKernel::Instance()->GetFrameTime()); }
   std::vector<float> seen;
+};
+
+// Takes a known while in the kernel's pass.
+class SleepTask : public CPTaskBase {
+public:
+  std::uint32_t GetMemorySize() const override { return sizeof(SleepTask); }
+  std::string GetTypeName() const override { return "SleepTask"; }
+  int GetType() const override { return 500; }
+  void Update() override { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 };
 
 class HostTest : public ::testing::Test {
@@ -283,3 +294,26 @@ TEST_F(HostTest, RunKeepsToTheWallClockUntilToldToStop) {
 }
 
 } // namespace
+
+TEST_F(HostTest, AFrameSaysWhereItsTimeWent) {
+  CPHost host;
+  std::string why;
+  ASSERT_TRUE(Open(host, why)) << why;
+  SleepTask slow;
+  slow.AddRef();
+  kernel.AddTask(&slow);
+  CPBaseCamera camera;
+  PRender::Instance()->SetCameraSlot(CPHost::kWorldCameraSlot, &camera);
+  const double backendBefore = host.Device()->BackendSeconds();
+  EXPECT_TRUE(host.Frame(0.02));
+  PRender::Instance()->SetCameraSlot(CPHost::kWorldCameraSlot, nullptr);
+  slow.Kill();
+  kernel.RunTasks(0.0f);
+  const CPHost::FrameTimes &t = host.LastFrameTimes();
+  EXPECT_GE(t.tasks, 0.005) << "the kernel's pass holds the slow task";
+  // The draw's clear and present went through the backend.
+  EXPECT_GT(t.drawBackend, 0.0);
+  EXPECT_LE(t.drawBackend, t.draw);
+  EXPECT_GE(host.Device()->BackendSeconds() - backendBefore, t.drawBackend);
+  EXPECT_GE(t.input, 0.0);
+}

@@ -164,3 +164,13 @@ TEST(PanicTest, APanicIsLoggedBeforeLuaEndsTheProcess) {
       },
       ::testing::ExitedWithCode(EXIT_FAILURE), "\nScript Error!\nboom outside any protected call\n");
 }
+
+TEST_F(HostTest, TheScriptsRunTimeIsAddedUp) {
+  ASSERT_TRUE(LoadScripts({{"busy", "while true do\n  local t = os.clock()\n  while os.clock() - t < 0.005 do end\n"
+                                    "  Update()\nend"}}));
+  ASSERT_TRUE(StartScript("busy"));
+  const double before = CPLuaScript::TotalRunSeconds();
+  Pass();
+  Pass();
+  EXPECT_GE(CPLuaScript::TotalRunSeconds() - before, 0.010) << "two passes of 5 ms of script each";
+}

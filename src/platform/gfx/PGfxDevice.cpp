@@ -17,6 +17,8 @@ PGfxDevice::PGfxDevice(std::uint32_t width, std::uint32_t height)
 
 PGfxDevice::~PGfxDevice() { link_->device = nullptr; }
 
+double PGfxDevice::BackendSeconds() const { return link_->backendSeconds; }
+
 void PGfxDevice::SetDefaults() {
   PGfxDeviceState s;
   auto rs = [&s](PGfxRenderState state, std::uint32_t v) { s.render[static_cast<int>(state)] = v; };
@@ -267,7 +269,10 @@ HRESULT PGfxDevice::SetRenderTarget(const PGfxTexture *target) {
     return D3DERR_INVALIDCALL;
   state_.renderTarget = target;
   state_.viewport = {0, 0, target ? target->Width() : width_, target ? target->Height() : height_, 0, 1};
-  ExecuteSetRenderTarget(target);
+  {
+    PGfxBackendTimer timer(link_.get());
+    ExecuteSetRenderTarget(target);
+  }
   return S_OK;
 }
 
@@ -276,7 +281,10 @@ HRESULT PGfxDevice::Clear(std::uint32_t flags, PGfxColor color, float z, std::ui
     return D3DERR_INVALIDCALL;
   if (status_ != PGfxDeviceStatus::Ok)
     return S_OK;
-  ExecuteClear(flags, color, z, stencil);
+  {
+    PGfxBackendTimer timer(link_.get());
+    ExecuteClear(flags, color, z, stencil);
+  }
   return S_OK;
 }
 
@@ -298,6 +306,7 @@ HRESULT PGfxDevice::EndScene() {
 HRESULT PGfxDevice::Present() {
   if (status_ != PGfxDeviceStatus::Ok)
     return D3DERR_DEVICELOST;
+  PGfxBackendTimer timer(link_.get());
   return ExecutePresent();
 }
 
@@ -364,7 +373,10 @@ HRESULT PGfxDevice::DrawPrimitive(PGfxPrimitive type, std::uint32_t startVertex,
     return S_OK;
   Draw d{type, primCount, count, vb->Data() + state_.streamOffset, static_cast<std::uint32_t>(span), stride,
          nullptr, startVertex, vb, state_.streamOffset, 0};
-  Execute(d);
+  {
+    PGfxBackendTimer timer(link_.get());
+    Execute(d);
+  }
   return S_OK;
 }
 
@@ -393,7 +405,10 @@ HRESULT PGfxDevice::DrawIndexedPrimitive(PGfxPrimitive type, std::int32_t baseVe
     return S_OK;
   Draw d{type, primCount, count, vb->Data() + state_.streamOffset, static_cast<std::uint32_t>(span), stride,
          indices, startIndex, vb, state_.streamOffset, baseVertex};
-  Execute(d);
+  {
+    PGfxBackendTimer timer(link_.get());
+    Execute(d);
+  }
   return S_OK;
 }
 
@@ -409,7 +424,10 @@ HRESULT PGfxDevice::DrawPrimitiveUP(PGfxPrimitive type, std::uint32_t primCount,
     return S_OK;
   Draw d{type, primCount, count, static_cast<const std::uint8_t *>(vertices), count, stride, nullptr, 0,
          nullptr, 0, 0};
-  Execute(d);
+  {
+    PGfxBackendTimer timer(link_.get());
+    Execute(d);
+  }
   return S_OK;
 }
 
@@ -430,6 +448,9 @@ HRESULT PGfxDevice::DrawIndexedPrimitiveUP(PGfxPrimitive type, std::uint32_t min
     return S_OK;
   Draw d{type, primCount, count, static_cast<const std::uint8_t *>(vertices), static_cast<std::uint32_t>(span),
          stride, indices, 0, nullptr, 0, 0};
-  Execute(d);
+  {
+    PGfxBackendTimer timer(link_.get());
+    Execute(d);
+  }
   return S_OK;
 }

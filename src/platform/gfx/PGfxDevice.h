@@ -121,6 +121,11 @@ public:
                                  std::uint32_t primCount, const std::uint16_t *indices, const void *vertices,
                                  std::uint32_t stride);
 
+  // Wall time the backend has spent carrying out draws, clears, target
+  // changes, presents and uploads since the device was made; the rest of a
+  // frame is the engine's own work.
+  double BackendSeconds() const;
+
   // The back buffer (or the bound render target) as RGBA rows top-down.
   // D3DERR_NOTAVAILABLE on a backend without pixels.
   virtual HRESULT ReadBackBuffer(PGfxImage *image) = 0;

@@ -41,8 +41,10 @@ HRESULT PGfxBuffer::Unlock() {
   if (!locked_)
     return D3DERR_INVALIDCALL;
   locked_ = false;
-  if (!readOnly_ && lockSize_ > 0)
+  if (!readOnly_ && lockSize_ > 0) {
+    PGfxBackendTimer timer(Link());
     Upload(lockOffset_, lockSize_, discard_);
+  }
   return S_OK;
 }
 
@@ -99,6 +101,7 @@ HRESULT PGfxTexture::UnlockRect(PGfxCubeFace face, std::uint32_t level) {
   if (!locked_[i])
     return D3DERR_INVALIDCALL;
   locked_[i] = false;
+  PGfxBackendTimer timer(Link());
   UploadLevel(f, level);
   return S_OK;
 }

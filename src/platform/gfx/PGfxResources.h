@@ -22,6 +22,7 @@ public:
 protected:
   explicit PGfxResource(std::shared_ptr<PGfxDeviceLink> link);
   PGfxDevice *Device() const;
+  PGfxDeviceLink *Link() const { return link_.get(); }
 
 private:
   std::shared_ptr<PGfxDeviceLink> link_;
