@@ -8,9 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <map>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,17 +30,61 @@ std::string Join(const std::string &folder, const std::string &name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// A folder's entries as last listed, with the folder's times then.
+struct Listing {
+  timespec modified{}, changed{};
+  std::vector<std::string> names;
+};
+
+// Listings of folders that have stood unchanged a while: a miss for an
+// optional file (every model load probes a few) then costs a stat instead of
+// a whole listing. A folder changed in the last seconds is listed again each
+// time, as its time may not yet tell one change from the next.
+template <class Visit> void ForEachEntry(const std::string &folder, Visit visit) {
+  static std::mutex lock;
+  static std::map<std::pair<dev_t, ino_t>, Listing> listings;
+  constexpr time_t kSettledSeconds = 2;
+  const char *path = folder.empty() ? "." : folder.c_str();
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+    return;
+  auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  const bool settled = st.st_mtim.tv_sec + kSettledSeconds < ::time(nullptr) &&
+                       st.st_ctim.tv_sec + kSettledSeconds < ::time(nullptr);
+  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+  if (settled) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = listings.find(key);
+    if (it != listings.end() && same(it->second.modified, st.st_mtim) && same(it->second.changed, st.st_ctim)) {
+      for (const std::string &name : it->second.names)
+        visit(name);
+      return;
+    }
+  }
+  Listing listing{st.st_mtim, st.st_ctim, {}};
+  DIR *dir = ::opendir(path);
+  if (!dir)
+    return;
+  while (struct dirent *e = ::readdir(dir))
+    listing.names.emplace_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string &name : listing.names)
+    visit(name);
+  std::lock_guard<std::mutex> hold(lock);
+  if (settled)
+    listings[key] = std::move(listing);
+  else
+    listings.erase(key);
+}
+
 // The entries of folder whose names equal name ignoring ASCII case, in byte
 // order, whatever order the listing gives.
 std::vector<std::string> FoldedMatches(const std::string &folder, const std::string &name) {
   std::vector<std::string> found;
-  DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir)
-    return found;
-  while (struct dirent *e = ::readdir(dir))
-    if (::strcasecmp(e->d_name, name.c_str()) == 0)
-      found.emplace_back(e->d_name);
-  ::closedir(dir);
+  ForEachEntry(folder, [&](const std::string &entry) {
+    if (::strcasecmp(entry.c_str(), name.c_str()) == 0)
+      found.push_back(entry);
+  });
   std::sort(found.begin(), found.end());
   return found;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -304,4 +305,17 @@ TEST(FileReader, AnImageInMemoryIsServedFromItsStart) {
   EXPECT_EQ(7, reader.ReadShort());
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_EQ("data\\meshes\\none.msh", reader.Path());
+}
+
+TEST(Paths, ResolverSeesFolderChangesAfterTheFolderHasSettled) {
+  TempDir dir;
+  TempDir::Write("Data/Textures/Rock.tga", "x");
+  // Old enough for the resolver to keep the folder's listing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  EXPECT_EQ(ResolvePath("data\\textures\\ROCK.TGA"), "Data/Textures/Rock.tga");
+  EXPECT_EQ(ResolvePath("data\\textures\\rock.tga"), "Data/Textures/Rock.tga") << "from the kept listing";
+  TempDir::Write("Data/Textures/Wall.tga", "x");
+  EXPECT_EQ(ResolvePath("DATA\\textures\\wall.tga"), "Data/Textures/Wall.tga");
+  ASSERT_EQ(std::remove("Data/Textures/Rock.tga"), 0);
+  EXPECT_EQ(ResolvePath("data\\textures\\rock.tga"), "Data/Textures/rock.tga") << "gone, so kept as written";
 }
