@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,37 @@
 namespace {
 
 constexpr int kWindows = 500, kButtons = 500, kLabels = 200;
+
+// Takes each draw as a driver would, copying what it draws from memory into
+// its own staging storage, and keeps no record: the null device's records
+// (a copy of every draw with the whole device state, never dropped) would
+// be measured otherwise, and they grow without bound over a run.
+class UploadDevice : public PGfxNullDevice {
+public:
+  using PGfxNullDevice::PGfxNullDevice;
+  std::size_t uploaded = 0;
+
+protected:
+  void Execute(const Draw &draw) override {
+    if (draw.buffer)
+      return;
+    const std::size_t bytes = std::size_t(draw.vertexSpan) * draw.stride;
+    if (staging_.size() < bytes)
+      staging_.resize(bytes);
+    std::memcpy(staging_.data(), draw.vertices, bytes);
+    if (draw.indices) {
+      if (indices_.size() < draw.count)
+        indices_.resize(draw.count);
+      std::memcpy(indices_.data(), draw.indices, draw.count * sizeof(std::uint16_t));
+    }
+    uploaded += bytes;
+  }
+  void ExecuteClear(std::uint32_t, PGfxColor, float, std::uint32_t) override {}
+
+private:
+  std::vector<std::uint8_t> staging_;
+  std::vector<std::uint16_t> indices_;
+};
 
 struct Screen {
   Screen() {
@@ -67,7 +99,7 @@ struct Screen {
     return out;
   }
 
-  PGfxNullDevice device{1024, 768};
+  UploadDevice device{1024, 768};
   PRender render;
   std::unique_ptr<CPMaterialManager> materials;
   std::unique_ptr<CPRenderList> list;
@@ -84,13 +116,26 @@ Screen &TheScreen() {
 
 void BM_RebuildAndDraw(benchmark::State &state) {
   Screen &s = TheScreen();
+  const std::size_t before = s.device.uploaded;
   for (auto _ : state) {
     s.screen.RebuildBuffers();
     s.screen.Update();
     s.render.RenderFrame(1, 0.0f);
   }
+  if (s.device.uploaded == before)
+    state.SkipWithError("nothing was drawn");
 }
 BENCHMARK(BM_RebuildAndDraw)->Unit(benchmark::kMicrosecond);
+
+// The rebuild alone: the windows' and buttons' quads written into the batch.
+void BM_Rebuild(benchmark::State &state) {
+  Screen &s = TheScreen();
+  for (auto _ : state) {
+    s.screen.RebuildBuffers();
+    benchmark::DoNotOptimize(s.screen.GetBatch()->GetWorldVertices().data());
+  }
+}
+BENCHMARK(BM_Rebuild)->Unit(benchmark::kMicrosecond);
 
 // The same quads, windows and glyphs, written into one buffer.
 void BM_PlainQuadLoop(benchmark::State &state) {
@@ -155,6 +200,7 @@ BENCHMARK(BM_PlainHitTest)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv) {
   return RunBenchmarksWithRatios(argc, argv, [](const RatioReporter &r) {
     r.PrintRatio("BM_RebuildAndDraw", "BM_PlainQuadLoop", "rebuilding and drawing against a plain loop (at most 2)");
+    r.PrintRatio("BM_Rebuild", "BM_PlainQuadLoop", "rebuilding alone against a plain loop of all the quads");
     r.PrintRatio("BM_MouseMove", "BM_PlainHitTest", "a mouse move against a plain hit test");
   });
 }

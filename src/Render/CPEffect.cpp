@@ -76,6 +76,10 @@ bool CPEffect::Load(const std::string &name) {
     manager->SetSharedEffect(effect_.get());
   effect_->SetTechnique(effect_->FindNextValidTechnique(nullptr));
   time_ = effect_->GetParameterByName("time");
+  for (int p = 0; p < kSharedParameterCount; ++p)
+    shared_[p] = effect_->GetParameterByName(CPEffectManager::SharedParameterName(p));
+  fog_ = effect_->GetParameterByName("g_vFog");
+  fogColor_ = effect_->GetParameterByName("g_vFogColor");
   textureHandles_.clear();
   for (int n = 0;; ++n) {
     char parameter[16];

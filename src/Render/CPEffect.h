@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+// The values every pooled effect shares, by name.
+enum CPSharedParameter {
+  kViewInverse,          // "g_mViewInv"
+  kLight,                // "g_vLight"
+  kLightColor,           // "g_vLightColor"
+  kWorldViewProjection,  // "g_mWorldViewProjection"
+  kViewProjection,       // "g_mViewProjection"
+  kWorldView,            // "g_mWorldView"
+  kAmbient,              // "g_vAmbient"
+  kCameraPos,            // "g_vCameraPos"
+  kSharedParameterCount
+};
+
 // One effect file of "Data\Effects", compiled once per name. The name may
 // carry options after ","; "shared" puts the effect into the shared pool.
 class CPEffect : public CPManagedObject, public CPDeviceListener {
@@ -27,6 +40,11 @@ public:
   PGfxEffect *GetEffect() const { return effect_.get(); }
   const std::vector<PGfxHandle> &GetTextureHandles() const { return textureHandles_; }
   PGfxHandle GetTimeHandle() const { return time_; }
+  // The handles the frame sets on every draw, found once per compiled
+  // effect rather than by name on each draw; null where the effect has none.
+  PGfxHandle GetSharedParameterHandle(int parameter) const { return shared_[parameter]; }
+  PGfxHandle GetFogHandle() const { return fog_; }
+  PGfxHandle GetFogColorHandle() const { return fogColor_; }
   const std::string &GetName() const { return name_; }
 
 private:
@@ -35,6 +53,8 @@ private:
   std::vector<PGfxHandle> textureHandles_;
   std::unique_ptr<PGfxEffect> effect_;
   PGfxHandle time_ = nullptr;
+  PGfxHandle shared_[kSharedParameterCount] = {};
+  PGfxHandle fog_ = nullptr, fogColor_ = nullptr;
   std::string name_;
 };
 

@@ -9,19 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-// The values every pooled effect shares, by name.
-enum CPSharedParameter {
-  kViewInverse,          // "g_mViewInv"
-  kLight,                // "g_vLight"
-  kLightColor,           // "g_vLightColor"
-  kWorldViewProjection,  // "g_mWorldViewProjection"
-  kViewProjection,       // "g_mViewProjection"
-  kWorldView,            // "g_mWorldView"
-  kAmbient,              // "g_vAmbient"
-  kCameraPos,            // "g_vCameraPos"
-  kSharedParameterCount
-};
-
 // Shares effects by name (options included) and owns them; keeps the shared
 // pool and the handles of the shared parameters.
 class CPEffectManager : public CPManagedObject {

@@ -21,7 +21,21 @@ void CPRenderObject::SetRenderMaterial(CPMaterial *material) { material_ = mater
 void CPRenderObject::SetMesh(std::vector<CPMeshVertex> vertices, std::vector<std::uint16_t> indices) {
   local_ = std::move(vertices);
   world_ = local_;
+  worldIsLocal_ = true;
   indices_ = std::move(indices);
+}
+
+void CPRenderObject::CommitMesh() {
+  world_.assign(local_.begin(), local_.end());
+  worldIsLocal_ = true;
+}
+
+bool CPRenderObject::ReplaceVertices(std::size_t first, const CPMeshVertex *vertices, std::size_t count) {
+  if (!worldIsLocal_ || first > local_.size() || count > local_.size() - first || local_.size() != world_.size())
+    return false;
+  std::copy_n(vertices, count, local_.begin() + static_cast<std::ptrdiff_t>(first));
+  std::copy_n(vertices, count, world_.begin() + static_cast<std::ptrdiff_t>(first));
+  return true;
 }
 
 void CPRenderObject::AddVertexEffect(CPVertexEffect *effect) {
@@ -49,6 +63,7 @@ void CPRenderObject::UpdateWorldVertices() {
   if (static_ || !owner_)
     return;
   const CPMatrix &m = owner_->GetWorldTransform();
+  worldIsLocal_ = false;
   const std::size_t n = std::min(local_.size(), world_.size());
   for (std::size_t i = 0; i < n; ++i) {
     const CPMeshVertex &l = local_[i];
@@ -87,6 +102,18 @@ void CPRenderObject::FillBuffers(CPMeshVertex *vertices, std::uint16_t *indices,
     indices[i] = static_cast<std::uint16_t>(source[i] + b);
 }
 
+bool CPRenderObject::GetDrawData(const CPMeshVertex **vertices, const std::uint16_t **indices) {
+  if (static_ || world_.empty() || (hasEffects_ && !effects_.empty()))
+    return false;
+  if (owner_ && owner_->IsMoved()) {
+    UpdateWorldVertices();
+    owner_->SetMoved(false);
+  }
+  *vertices = world_.data();
+  *indices = indices_.data();
+  return true;
+}
+
 void CPRenderObject::GetIndices(std::uint16_t *indices, int *first, int *last) {
   if (world_.empty() || indices_.empty())
     return;
@@ -99,6 +126,7 @@ void CPRenderObject::CopyFrom(const CPRenderObject &source) {
   owner_ = source.owner_;
   local_ = source.local_;
   world_ = source.world_;
+  worldIsLocal_ = source.worldIsLocal_;
   indices_ = source.indices_;
   material_ = source.material_;
   static_ = source.static_;
@@ -154,6 +182,7 @@ void CPRenderObject::BuildDeformationClusters() {
   // The body's own vertices are entered once, even when its owner is one of
   // the parts.
   auto enter = [&](CPRenderObject *object, CPGameObject *part) {
+    object->worldIsLocal_ = false;
     for (std::size_t i = 0; i < object->local_.size(); ++i) {
       deformEntries_.push_back({object, static_cast<std::uint32_t>(i), part});
       object->local_[i].diffuse = 0xFFFFFFFFu;

@@ -44,6 +44,7 @@ public:
   std::uint32_t GetVertexCount() const override { return static_cast<std::uint32_t>(world_.size()); }
   std::uint32_t GetIndexCount() const override { return static_cast<std::uint32_t>(indices_.size()); }
   void FillBuffers(CPMeshVertex *vertices, std::uint16_t *indices, int base) override;
+  bool GetDrawData(const CPMeshVertex **vertices, const std::uint16_t **indices) override;
   void GetIndices(std::uint16_t *indices, int *first, int *last) override;
   CPMaterial *GetRenderMaterial() const override;
   CPVisual *Clone(CPGameObject *newOwner) const override;
@@ -54,6 +55,17 @@ public:
   CPGameObject *GetOwner() const { return owner_; }
   // The mesh as loaded (object space); the world copy starts equal.
   void SetMesh(std::vector<CPMeshVertex> vertices, std::vector<std::uint16_t> indices);
+  // For meshes rewritten often (screens, labels): the caller sizes and fills
+  // the object-space vertices and the indices in place, so their storage is
+  // kept from one rewrite to the next, then CommitMesh takes the world copy.
+  std::vector<CPMeshVertex> &EditVertices() { return local_; }
+  std::vector<std::uint16_t> &EditIndices() { return indices_; }
+  void CommitMesh();
+  // Rewrites count vertices from first on in the mesh and in its world copy
+  // alike, for a mesh already in world space (a screen's batch); false, and
+  // nothing written, when they lie outside the mesh or the world copy has
+  // been moved away from the mesh since it was set.
+  bool ReplaceVertices(std::size_t first, const CPMeshVertex *vertices, std::size_t count);
   const std::vector<CPMeshVertex> &GetLocalVertices() const { return local_; }
   const std::vector<CPMeshVertex> &GetWorldVertices() const { return world_; }
   const std::vector<std::uint16_t> &GetIndexList() const { return indices_; }
@@ -82,6 +94,7 @@ private:
   std::vector<Cluster> clusters_;
   std::vector<DeformEntry> deformEntries_;
   bool deformable_ = false;
+  bool worldIsLocal_ = false;
   bool static_ = false;
   std::string storeKey_;
   CPStaticMesh *storeEntry_ = nullptr;

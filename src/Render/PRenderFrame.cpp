@@ -46,7 +46,7 @@ public:
     PGfxEffect *e = effect.GetEffect();
     PGfxEffect *shared = manager ? manager->GetSharedEffect() : nullptr;
     for (int p = 0; p < kSharedParameterCount; ++p) {
-      PGfxHandle h = e->GetParameterByName(CPEffectManager::SharedParameterName(p));
+      PGfxHandle h = effect.GetSharedParameterHandle(p);
       if (!h)
         continue;
       const bool pooled = shared && e->GetValue(h) == shared->GetValue(manager->GetSharedHandle(p));
@@ -56,9 +56,9 @@ public:
     }
     if (effect.GetTimeHandle())
       e->SetFloat(effect.GetTimeHandle(), time);
-    if (PGfxHandle h = e->GetParameterByName("g_vFog"))
+    if (PGfxHandle h = effect.GetFogHandle())
       e->SetVector(h, fog);
-    if (PGfxHandle h = e->GetParameterByName("g_vFogColor"))
+    if (PGfxHandle h = effect.GetFogColorHandle())
       e->SetVector(h, fogColor);
   }
 
@@ -291,13 +291,25 @@ void PRender::DrawScreens(float time) {
       });
     vertices = indices = 0;
   };
-  for (CPRenderVisual *visual : visuals) {
+  for (std::size_t k = 0; k < visuals.size(); ++k) {
+    CPRenderVisual *visual = visuals[k];
     const std::uint32_t vc = visual->GetVertexCount(), ic = visual->GetIndexCount();
     if (vc == 0 || ic < 3 || vc > 65536)
       continue;
     if (visual->GetRenderMaterial() != material || vertices + vc > 65536) {
       flush();
       material = visual->GetRenderMaterial();
+    }
+    // A visual alone in its draw (a screen's batch) is drawn from its own
+    // storage rather than copied.
+    const CPMeshVertex *own = nullptr;
+    const std::uint16_t *ownIndices = nullptr;
+    if (vertices == 0 && (k + 1 == visuals.size() || visuals[k + 1]->GetRenderMaterial() != material) &&
+        visual->GetDrawData(&own, &ownIndices)) {
+      WithMaterial(material, frame, identity, [&](PGfxEffect &) {
+        d.DrawIndexedPrimitiveUP(PGfxPrimitive::TriangleList, 0, vc, ic / 3, ownIndices, own, sizeof(CPMeshVertex));
+      });
+      continue;
     }
     if (screenVertices_.size() < vertices + vc)
       screenVertices_.resize(vertices + vc);

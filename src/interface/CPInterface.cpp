@@ -130,6 +130,7 @@ void CPInterface::Clear() {
   drawList_.clear();
   buttonList_.clear();
   allElements_.clear();
+  batchStale_ = true;
   lightOn_ = false;
   AttachScript(nullptr);
   if (CPRenderObject *batch = GetBatch())
@@ -202,6 +203,7 @@ CPGameObject *CPInterface::NewTextObject() {
 }
 
 void CPInterface::AddElement(std::unique_ptr<CPWindow> window) {
+  batchStale_ = true;
   elements_[window->GetName()] = window.get();
   drawList_.push_back(window.get());
   allElements_.push_back(std::move(window));
@@ -289,32 +291,58 @@ void CPInterface::RebuildBuffers() {
   CPRenderObject *batch = GetBatch();
   if (!batch)
     return;
-  std::vector<CPMeshVertex> vertices;
-  std::vector<std::uint16_t> indices;
-  vertices.reserve(drawList_.size() * 4);
-  indices.reserve(drawList_.size() * 6);
-  std::uint32_t base = 0;
-  for (const CPWindow *w : drawList_) {
-    if (!w->IsVisible())
+  // Written in place: the batch keeps its storage from one rebuild to the next.
+  std::vector<CPMeshVertex> &vertices = batch->EditVertices();
+  std::vector<std::uint16_t> &indices = batch->EditIndices();
+  // 16-bit indices reach 16384 quads; the rest are not drawn.
+  const std::size_t most = std::min<std::size_t>(drawList_.size(), 16384);
+  vertices.resize(most * 4);
+  indices.resize(most * 6);
+  std::size_t quads = 0;
+  for (CPWindow *w : drawList_) {
+    w->batchQuad_ = -1;
+    if (!w->IsVisible() || quads == most)
       continue;
-    // 16-bit indices reach 16384 quads; the rest are not drawn.
-    if (base + 4 > 65536u)
-      break;
-    const CPMeshVertex *v = w->GetVertices();
-    for (int i = 0; i < 4; ++i) {
-      CPMeshVertex out = v[i];
-      out.x += w->GetX();
-      out.y += w->GetY();
-      vertices.push_back(out);
-    }
+    w->batchQuad_ = static_cast<std::int32_t>(quads);
+    WriteQuad(*w, vertices.data() + quads * 4);
     const std::uint16_t *ix = w->GetIndices();
+    std::uint16_t *iout = indices.data() + quads * 6;
+    const auto base = static_cast<std::uint16_t>(quads * 4);
     for (int i = 0; i < 6; ++i)
-      indices.push_back(static_cast<std::uint16_t>(ix[i] + base));
-    base += 4;
+      iout[i] = static_cast<std::uint16_t>(ix[i] + base);
+    ++quads;
   }
-  batch->SetMesh(std::move(vertices), std::move(indices));
+  vertices.resize(quads * 4);
+  indices.resize(quads * 6);
+  batch->CommitMesh();
+  batchQuads_ = quads;
+  batchStale_ = false;
   // The interface stays where it is: the batch is already in screen space.
   SetMoved(false);
+}
+
+void CPInterface::WriteQuad(const CPWindow &window, CPMeshVertex *out) {
+  const CPMeshVertex *v = window.GetVertices();
+  const float x = window.GetX(), y = window.GetY();
+  for (int i = 0; i < 4; ++i) {
+    out[i] = v[i];
+    out[i].x += x;
+    out[i].y += y;
+  }
+}
+
+void CPInterface::RedrawElements(const CPWindow *first, const CPWindow *second) {
+  CPRenderObject *batch = GetBatch();
+  bool patched = batch && !batchStale_ && !IsMoved() && batch->GetLocalVertices().size() == batchQuads_ * 4;
+  for (const CPWindow *w : {first, second}) {
+    if (!patched || !w)
+      continue;
+    CPMeshVertex quad[4];
+    WriteQuad(*w, quad);
+    patched = w->batchQuad_ >= 0 && batch->ReplaceVertices(static_cast<std::size_t>(w->batchQuad_) * 4, quad, 4);
+  }
+  if (!patched)
+    RebuildBuffers();
 }
 
 void CPInterface::BuildText(CPGameObject *object, float x, float y, const std::string &fontName,
@@ -326,8 +354,10 @@ void CPInterface::BuildText(CPGameObject *object, float x, float y, const std::s
   CPFont empty;
   CPFont &font = fonts ? fonts->GetFont(fontName) : empty;
   visual->SetMaterial(font.GetMaterial());
-  std::vector<CPMeshVertex> vertices;
-  std::vector<std::uint16_t> indices;
+  std::vector<CPMeshVertex> &vertices = visual->EditVertices();
+  std::vector<std::uint16_t> &indices = visual->EditIndices();
+  vertices.clear();
+  indices.clear();
   const float line = font.lineHeight;
   float px = x, py = y;
   std::uint32_t base = 0;
@@ -356,7 +386,7 @@ void CPInterface::BuildText(CPGameObject *object, float x, float y, const std::s
     base += 4;
     px += a - 2.0f;
   }
-  visual->SetMesh(std::move(vertices), std::move(indices));
+  visual->CommitMesh();
 }
 
 void CPInterface::Update() {
@@ -476,9 +506,10 @@ void CPInterface::DeselectCurrentButton() {
 // ---- the mouse -----------------------------------------------------------
 
 bool CPInterface::HitHovered(float x, float y, bool keepUnchanged) {
-  bool rebuild = false;
+  CPWindow *left = nullptr;
   if (CPWindow *hovered = hovered_.Get(); hovered && !hovered->HitTest(x, y)) {
-    rebuild = hovered->MouseOut(x, y);
+    if (hovered->MouseOut(x, y))
+      left = hovered;
     hovered_.Reset();
   }
   for (CPWindow *w : drawList_) {
@@ -486,16 +517,16 @@ bool CPInterface::HitHovered(float x, float y, bool keepUnchanged) {
       continue;
     hovered_ = w;
     if (w->MouseOver(x, y)) {
-      RebuildBuffers();
+      RedrawElements(w, left);
       return true;
     }
     if (!keepUnchanged)
       hovered_.Reset();
     break;
   }
-  if (rebuild)
-    RebuildBuffers();
-  return rebuild;
+  if (left)
+    RedrawElements(left);
+  return left != nullptr;
 }
 
 void CPInterface::OnMouseMove(float x, float y) {
@@ -542,14 +573,14 @@ void CPInterface::OnMouseDown(int button, float x, float y) {
   if (!interfaceActive_)
     return;
   if (CPWindow *hovered = hovered_.Get(); hovered && hovered->MouseDown(button, x, y))
-    RebuildBuffers();
+    RedrawElements(hovered);
 }
 
 void CPInterface::OnMouseUp(int button, float x, float y) {
   if (!interfaceActive_)
     return;
   if (CPWindow *hovered = hovered_.Get(); hovered && hovered->MouseUp(button, x, y))
-    RebuildBuffers();
+    RedrawElements(hovered);
 }
 
 void CPInterface::DispatchMouseMove(float x, float y) {

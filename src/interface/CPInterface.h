@@ -132,6 +132,11 @@ private:
   CPGameObject *NewTextObject();
   // Hover processing at a point; true when the batch was rebuilt.
   bool HitHovered(float x, float y, bool keepUnchanged);
+  // The batch follows a change of these elements' looks (a button's state):
+  // their quads are rewritten in place when nothing else changed since the
+  // last rebuild, else the batch is rebuilt.
+  void RedrawElements(const CPWindow *first, const CPWindow *second = nullptr);
+  static void WriteQuad(const CPWindow &window, CPMeshVertex *out);
   bool Usable(const CPWindow *w) const { return w->IsEnabled() && w->IsVisible(); }
   void SelectButton(int step);
 
@@ -151,4 +156,7 @@ private:
   bool interfaceActive_ = false;
   float mouseX_ = 0.0f, mouseY_ = 0.0f;
   std::string material_;
+  // Set by any change of an element that a rebuild would show.
+  bool batchStale_ = true;
+  std::size_t batchQuads_ = 0;
 };

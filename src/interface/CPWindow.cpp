@@ -51,8 +51,24 @@ CPWindow::CPWindow(CPInterface *owner) : owner_(owner) {
 
 CPWindow::~CPWindow() = default;
 
+void CPWindow::Changed() {
+  if (owner_)
+    owner_->batchStale_ = true;
+}
+
+void CPWindow::SetVisible(bool visible) {
+  visible_ = visible;
+  Changed();
+}
+
+void CPWindow::SetPosition(float x, float y) {
+  x_ = x, y_ = y;
+  Changed();
+}
+
 void CPWindow::SetColour(std::uint32_t colour) {
   colour_ = colour;
+  Changed();
   for (CPMeshVertex &v : quad_)
     v.diffuse = colour;
 }
@@ -68,6 +84,7 @@ void CPWindow::SetSize(float w, float h) {
   quad_[3].x = 0, quad_[3].y = h;
   for (CPMeshVertex &v : quad_)
     v.z = 0.0f;
+  Changed();
 }
 
 void CPWindow::InitFromParams(const std::string &name, float textureWidth, float textureHeight, float x, float y,
@@ -114,6 +131,7 @@ bool CPWindow::InitFromLine(CPTextReader &reader, float textureWidth, float text
     else
       ApplyAnchor(mode, screen, x_, y_);
   }
+  Changed();
   return read;
 }
 
@@ -163,6 +181,7 @@ bool CPButton::InitFromLine(CPTextReader &reader, float textureWidth, float text
   name_ = normal.GetName();
   x_ = normal.GetX();
   y_ = normal.GetY();
+  Changed();
   return read;
 }
 
@@ -177,6 +196,7 @@ const std::uint16_t *CPButton::GetIndices() const {
 void CPButton::SetVisible(bool visible) {
   state_ = kNormal;
   visible_ = visible;
+  Changed();
 }
 
 bool CPButton::MouseOver(float, float) {

@@ -42,7 +42,7 @@ public:
                             const CPScreenSize &screen);
   virtual const CPMeshVertex *GetVertices() const { return quad_.data(); }
   virtual const std::uint16_t *GetIndices() const { return kIndices; }
-  virtual void SetVisible(bool visible) { visible_ = visible; }
+  virtual void SetVisible(bool visible);
 
   // True when the element's look changed and the batch needs rebuilding.
   virtual bool MouseOver(float x, float y);
@@ -59,7 +59,7 @@ public:
   bool IsEnabled() const { return enabled_; }
   float GetX() const { return x_; }
   float GetY() const { return y_; }
-  void SetPosition(float x, float y) { x_ = x, y_ = y; }
+  void SetPosition(float x, float y);
   std::uint32_t GetColour() const { return colour_; }
   // The lens flare tints its quads.
   void SetColour(std::uint32_t colour);
@@ -67,6 +67,10 @@ public:
   static constexpr std::uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
 
 protected:
+  friend class CPInterface;
+  // The owner's batch no longer shows this element as it is.
+  void Changed();
+
   CPInterface *owner_;
   std::array<CPMeshVertex, 4> quad_{};
   std::string name_;
@@ -74,6 +78,8 @@ protected:
   bool enabled_ = true;
   float x_ = 0.0f, y_ = 0.0f;
   std::uint32_t colour_ = 0xFFFFFFFFu;
+  // Where the owner's last rebuild put the quad; -1 when it was not drawn.
+  std::int32_t batchQuad_ = -1;
 };
 
 // Three windows, normal, over and pressed; the state picks the one drawn.

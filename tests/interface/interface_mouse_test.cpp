@@ -2,6 +2,8 @@
 
 #include "Render/CPRenderObject.h"
 
+#include <cstring>
+
 namespace {
 
 // The test screen made by the driver script, worked with a scripted mouse
@@ -165,6 +167,51 @@ TEST_F(InterfaceMouse, TypedKeysReachTheScreenScripts) {
   Input("text a\nkey Backspace\n");
   Frames(1);
   EXPECT_EQ(Got().first, "char(97)key_down(14|Backspace)char(8)");
+}
+
+// A hover, press or release rewrites only the quads of the buttons it
+// changes; the batch must stay what a whole rebuild makes of the screen.
+using InterfaceBatch = InterfaceFixture;
+
+bool SameVertices(const std::vector<CPMeshVertex> &a, const std::vector<CPMeshVertex> &b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CPMeshVertex)) == 0;
+}
+
+TEST_F(InterfaceBatch, ButtonLooksChangeTheBatchAsARebuildWould) {
+  g_screenWidth = 1024, g_screenHeight = 768;
+  std::string file = "nobody\nmenu.png,256,256\nlight,off\nwindow\npanel 10,10,100,100,0,0,64,64\n";
+  for (const char *b : {"play 200,10", "quit 200,50"})
+    file += std::string("button\n") + b + ",50,20,0,0,50,20\n" + b + ",50,20,0,20,50,20\n" + b +
+            ",50,20,0,40,50,20\n";
+  CPInterface *i = Screen(file + "window\ncursor 0,0,16,16,100,100,16,16\n");
+  i->SilentActivate(CPInterface::kTaskPriority);
+  const CPRenderObject &batch = *i->GetBatch();
+  ASSERT_EQ(batch.GetLocalVertices().size(), 12u);
+  auto check = [&](const char *step, float playV, float quitV) {
+    SCOPED_TRACE(step);
+    const std::vector<CPMeshVertex> drawn = batch.GetLocalVertices();
+    EXPECT_FLOAT_EQ(drawn.at(4).v0, playV);
+    EXPECT_FLOAT_EQ(drawn.at(8).v0, quitV);
+    EXPECT_TRUE(SameVertices(batch.GetWorldVertices(), drawn));
+    i->RebuildBuffers();
+    EXPECT_TRUE(SameVertices(batch.GetLocalVertices(), drawn));
+  };
+  const float normal = 0.0f, over = 20.0f / 256.0f, pressed = 40.0f / 256.0f;
+  i->OnMouseMove(205.0f, 15.0f);
+  check("over play", over, normal);
+  i->OnMouseMove(205.0f, 55.0f);
+  check("out of play and over quit in one move", normal, over);
+  i->OnMouseDown(0, 205.0f, 55.0f);
+  check("quit pressed", normal, pressed);
+  i->OnMouseUp(0, 205.0f, 55.0f);
+  check("quit released", normal, over);
+
+  // A change the batch does not show yet goes in with the next look change.
+  i->FindElement("panel")->SetPosition(300.0f, 300.0f);
+  EXPECT_FLOAT_EQ(batch.GetLocalVertices()[0].x, 9.5f);
+  i->OnMouseMove(205.0f, 15.0f);
+  EXPECT_FLOAT_EQ(batch.GetLocalVertices()[0].x, 300.0f);
+  check("over play again", over, normal);
 }
 
 } // namespace
