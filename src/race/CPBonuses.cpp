@@ -113,33 +113,98 @@ const char *BonusKey(CPBonusKind kind) {
   return "";
 }
 
-bool TouchesBonus(const CPRacer &racer, const CPGameObject &bonus) {
-  const CPAxisAlignedBox &a = racer.carModelName == "uaz" ? racer.GetCollisionBox() : racer.GetBoundingBox();
-  CPVector3 centre = bonus.GetBoundingBox().centre, half = bonus.GetBoundingBox().half;
+namespace {
+
+// The box a racer is tested against, with its tolerance factor.
+struct BonusShape {
+  CPVector3 centre, half;
   float factor = 3.3f;
+  bool round = false;
+};
+
+BonusShape ShapeOf(const CPGameObject &bonus) {
+  BonusShape s{bonus.GetBoundingBox().centre, bonus.GetBoundingBox().half};
   const std::string model = ModelName(bonus);
   if (model == "empty") {
     if (const CPGameObject *v = bonus.FindChild("v_bii")) {
-      centre = v->GetBoundingBox().centre;
-      half = v->GetBoundingBox().half;
+      s.centre = v->GetBoundingBox().centre;
+      s.half = v->GetBoundingBox().half;
     }
-    factor = 0.8f;
+    s.factor = 0.8f;
   } else if (model == "fake") {
-    factor = 1.0f;
+    s.factor = 1.0f;
   } else if (model == "light") {
-    factor = 2.0f;
+    s.factor = 2.0f;
   } else if (model == "halo") {
-    half.x /= 3.0f;
-    half.y /= 3.0f;
-    factor = 1.0f;
+    s.half.x /= 3.0f;
+    s.half.y /= 3.0f;
+    s.factor = 1.0f;
   } else if (bonus.FindChild("sphera")) {
-    centre = bonus.GetPosition();
-    half.x = half.y = 3.5f;
+    s.centre = bonus.GetPosition();
+    s.half.x = s.half.y = 3.5f;
+    s.round = true;
   }
+  return s;
+}
+
+const CPAxisAlignedBox &RacerBox(const CPRacer &racer) {
+  return racer.carModelName == "uaz" ? racer.GetCollisionBox() : racer.GetBoundingBox();
+}
+
+// A car touching a pusher leaves it at least this fast.
+constexpr float kPushSpeed = 8.0f;
+
+} // namespace
+
+bool TouchesBonus(const CPRacer &racer, const CPGameObject &bonus) {
+  const CPAxisAlignedBox &a = RacerBox(racer);
+  const BonusShape s = ShapeOf(bonus);
   for (int i = 0; i < 3; ++i)
-    if ((a.half[i] + half[i]) / factor < std::fabs(a.centre[i] - centre[i]))
+    if ((a.half[i] + s.half[i]) / s.factor < std::fabs(a.centre[i] - s.centre[i]))
       return false;
   return true;
+}
+
+bool IsPusher(const CPGameObject &object) {
+  const std::string model = ModelName(object);
+  return object.FindChild("sphera") || object.FindChild("v_bii") || model == "light" || model == "wall" ||
+         object.GetName() == "light" || object.GetName() == "wall";
+}
+
+CPVector3 PushDirection(const CPRacer &racer, const CPGameObject &pusher) {
+  const CPAxisAlignedBox &a = RacerBox(racer);
+  const BonusShape s = ShapeOf(pusher);
+  CPVector3 d = a.centre - s.centre;
+  d.z = 0.0f;
+  CPVector3 away(0.0f);
+  if (s.round) {
+    if (glm::length(d) > 1e-4f)
+      away = glm::normalize(d);
+  } else {
+    // Out through the side of the box the car is least deep in.
+    const float inX = a.half.x + s.half.x - std::fabs(d.x), inY = a.half.y + s.half.y - std::fabs(d.y);
+    if (inX <= inY && d.x != 0.0f)
+      away = CPVector3(d.x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f);
+    else if (d.y != 0.0f)
+      away = CPVector3(0.0f, d.y > 0.0f ? 1.0f : -1.0f, 0.0f);
+  }
+  if (away == CPVector3(0.0f)) {
+    // Dead centre: back the way the car came.
+    away = -race_script::Forward(racer);
+    away.z = 0.0f;
+    away = glm::length(away) > 1e-4f ? glm::normalize(away) : CPVector3(1.0f, 0.0f, 0.0f);
+  }
+  return away;
+}
+
+void PushRacer(CPRacer &racer, const CPGameObject &pusher) {
+  auto *physics = dynamic_cast<CPPhysicData *>(racer.GetPhysicData());
+  if (!physics)
+    return;
+  const CPVector3 away = PushDirection(racer, pusher);
+  const float along = glm::dot(physics->GetVelocity(), away);
+  if (along < kPushSpeed)
+    physics->ApplyImpulse(away * ((kPushSpeed - along) * physics->GetMass()), racer.GetPosition());
 }
 
 void ApplyBonus(CPRacer &racer, CPBonusKind kind) {
@@ -218,7 +283,14 @@ void UpdateBonuses(CPRacer &racer, float dt) {
     for (std::size_t i = 0; i < list.size();) {
       CPGameObject *bonus = Live(list[i].object.Get());
       const CPBonusKind kind = bonus ? BonusKind(*bonus) : CPBonusKind::None;
-      if (kind == CPBonusKind::None || !TouchesBonus(racer, *bonus)) {
+      if (!bonus || !TouchesBonus(racer, *bonus)) {
+        ++i;
+        continue;
+      }
+      if (kind == CPBonusKind::None) {
+        // Pushers stay listed and bounce every car that touches them.
+        if (IsPusher(*bonus))
+          PushRacer(racer, *bonus);
         ++i;
         continue;
       }

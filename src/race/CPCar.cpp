@@ -3,7 +3,9 @@
 #include "Render/CPSprite.h"
 #include "core/CPLog.h"
 #include "platform/physics/PPhysics.h"
+#include "race/CPLevel.h"
 #include "race/CPPhysicData.h"
+#include "race/CPRacer.h"
 #include "race/CPSpline.h"
 #include "script/CPScriptManager.h"
 #include "world/CPGameObject.h"
@@ -398,6 +400,10 @@ bool CPCar::Respawn(const CPSpline *path, bool reversed, const std::vector<CPGam
   if (node)
     heading = CPSpline::Angle(*node) + (reversed ? 3.14159265f : 0.0f);
   model_->SetRotation(cpm::QuaternionRotationAxis(CPVector3(0, 0, 1), heading + 1.5707963f));
+  if (CPLevel *level = CPLevel::Instance(); level && level->camera && static_cast<CPGameObject *>(level->GetPlayer()) == model_) {
+    level->camera->heading = heading;
+    level->camera->changed = true;
+  }
   if (body_) {
     body_->SetVelocity(CPVector3(0.0f));
     body_->SetAngularVelocity(CPVector3(0.0f));

@@ -180,11 +180,17 @@ public:
   bool viewFlag = false;
   float viewTimer = 0.0f, viewSign = 1.0f;
   float storedHeading = 0.0f;
+  // The camera director of the `rolling` mode: its clock and view index.
+  float directorTimer = 0.0f;
+  int directorView = 0;
+  // Every 1.5 s of `rolling` mode: a new view or a new camera mode.
+  void DirectCamera(float dt);
   // A player's description fills modes 0, 1 and 2; an enemy's its chase
   // values into mode 1.
   void ReadCameraPresets(const tinyxml2::XMLDocument &description, bool enemy);
-  // Makes the mode's presets active: camera mode, free mode, blur centre
-  // and, for modes 0 and 1, the heading from the player's car.
+  // Makes the mode's presets active: camera mode, free mode, blur centre,
+  // for modes 0 and 1 the heading from the player's car, and the player's
+  // engine volume for the mode.
   void SetCameraMode(int mode);
   // One frame of the camera following the followed racer.
   void FollowCamera(float dt);

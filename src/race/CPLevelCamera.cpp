@@ -1,6 +1,7 @@
 #include "race/CPLevel.h"
 
 #include "Render/PRender.h"
+#include "core/CPSettings.h"
 #include "race/CPCar.h"
 #include "race/CPRaceScript.h"
 #include "race/CPRacer.h"
@@ -73,9 +74,37 @@ void CPLevel::SetCameraMode(int mode) {
   }
   if (PRender *render = PRender::Instance())
     render->SetBlurCentre(own.blur);
-  if (cameraMode != 2 && camera)
-    if (CPRacer *player = GetPlayer())
-      camera->heading = CPCamera::CarHeading(player->GetRotation());
+  CPRacer *player = GetPlayer();
+  if (cameraMode != 2 && camera && player)
+    camera->heading = CPCamera::CarHeading(player->GetRotation());
+  static constexpr float kVolumeFactor[3] = {0.3f, 0.35f, 0.4f};
+  if (CPCar *car = race_script::CarOf(player))
+    car->SetSoundVolume(g_soundVolume * kVolumeFactor[cameraMode]);
+}
+
+void CPLevel::DirectCamera(float dt) {
+  directorTimer += dt;
+  if (directorTimer <= 1.5f)
+    return;
+  directorTimer = 0.0f;
+  if (std::rand() % 2 == 1) {
+    const int k = std::rand() % 3;
+    if (k == directorView)
+      return;
+    directorView = k;
+    viewSign = std::rand() % 2 == 1 ? 1.0f : -1.0f;
+    const float pitch = std::rand() % 4 != 0 ? -1.5707964f : -0.2617994f;
+    if (!camera)
+      return;
+    if (k == 0)
+      camera->heading = storedHeading;
+    else if (k == 2)
+      camera->heading = -3.14159265f;
+    camera->pitch = pitch;
+    camera->changed = true;
+  } else {
+    SetCameraMode(std::rand() % 2);
+  }
 }
 
 void CPLevel::FollowCamera(float dt) {

@@ -8,6 +8,7 @@
 #include "race/CPRaceState.h"
 #include "race/CPRacer.h"
 #include "race/CPSpline.h"
+#include "race/CPWeapons.h"
 #include "script/CPScriptManager.h"
 #include "world/CPGameObject.h"
 
@@ -140,6 +141,9 @@ void CPLevel::UpdateRace(float dt) {
       checkpointTime = 0.0f;
     }
   }
+
+  if (g_rolling != 0)
+    DirectCamera(dt);
 
   raceClock += dt;
   levelTime -= dt;
@@ -396,8 +400,10 @@ void CPLevel::BoostPads(float dt) {
     const CPAxisAlignedBox &box = arrow->GetBoundingBox();
     if (player && box.Contains(player->GetPosition())) {
       if (CPCar *car = CarOf(player)) {
-        if (car->nitro < 100.0f && boostCooldown == 0.0f)
+        if (car->nitro < 100.0f && boostCooldown == 0.0f) {
+          PlayRaceSound("fast");
           boostCooldown = 2.0f;
+        }
         car->nitro = 100.0f;
       }
     }

@@ -38,6 +38,7 @@ protected:
     GetLog().SetListener(nullptr);
   }
 
+public:
   static CPGameObject *MakeModel(const std::string &name, int wheels = 4) {
     auto *car = new CPGameObject(name);
     auto data = std::make_unique<CPPhysicData>(CPPhysicData::kRigid, kCarMass, car);
@@ -53,6 +54,7 @@ protected:
     return car;
   }
 
+protected:
   // A car placed at `at` facing -y turned by `heading` about z.
   CPCar *AddCar(const CPVector3 &at, float heading = 0.0f, const std::string &name = "car") {
     CPGameObject *model = MakeModel(name);

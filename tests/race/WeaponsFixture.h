@@ -134,11 +134,13 @@ class = explosion
   }
 
   // Writes the level and the scripts, loads the level with the player's car
-  // armed as given.
-  void Load(const std::vector<std::string> &weapons, const std::string &mine = "") {
+  // armed as given. Object scripts are listed for the level's models to
+  // carry; they start when their objects are activated.
+  void Load(const std::vector<std::string> &weapons, const std::string &mine = "", const char *source = kLevel,
+            const std::vector<std::pair<std::string, std::string>> &objectScripts = {}) {
     CPLevelFile file;
     std::string error;
-    ASSERT_TRUE(ParseLevelSource(kLevel, "arena", file, error)) << error;
+    ASSERT_TRUE(ParseLevelSource(source, "arena", file, error)) << error;
     CPFileWriter out("Data\\Levels\\arena.lvl", false);
     file.Write(out);
     ASSERT_EQ(out.Save(), 0);
@@ -150,6 +152,10 @@ class = explosion
     for (const char *s : {"main", "game_interface", "gamemenu", "enemy"}) {
       WriteScript(s, kCommandRecorder);
       list += std::string(s) + " t_system " + s + "\n";
+    }
+    for (const auto &[name, text] : objectScripts) {
+      WriteScript(name, text);
+      list += name + " t_level race\n";
     }
     WriteList(list);
     ASSERT_TRUE(manager->LoadScriptList());

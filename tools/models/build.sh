@@ -13,7 +13,7 @@ python3 car_gltf.py car.gltf
 "$vbmesh" import crate.obj "$meshes/crate.msh" --rdf "$meshes/crate.rdf"
 "$vbmesh" import road_straight.obj "$meshes/road_straight.msh" --rdf "$meshes/road_straight.rdf"
 "$vbmesh" import road_ramp.obj "$meshes/road_ramp.msh" --rdf "$meshes/road_ramp.rdf"
-"$vbmesh" import pickup.obj "$meshes/pickup.msh" --rdf "$meshes/pickup.rdf" --no-boxes
+"$vbmesh" import pickup.obj "$meshes/pickup.p3d" --rdf pickup.rdf.tmp
 "$vbmesh" import lamp.obj "$meshes/lamp.msh" --rdf "$meshes/lamp.rdf"
 cat lamp.rdf.extra >> "$meshes/lamp.rdf"
 cp wrong.rdf "$meshes/wrong.rdf"
@@ -63,3 +63,15 @@ convert -size 32x32 xc:'#4c7a34' -fill '#5a8a3c' -draw 'circle 16,16 16,4' -alph
   -define dds:compression=none -define dds:mipmaps=0 "$textures/demo/color.dds"
 convert -size 32x32 xc:'#808080' -seed 11 -attenuate 0.6 +noise Uniform -colorspace Gray -alpha on \
   -define dds:compression=none -define dds:mipmaps=0 "$textures/demo/detail1.dds"
+
+# The sample race's pick-ups: one diamond under the names their kinds need,
+# in the physics layout for their boxes, and descriptions that mark each kind
+# and carry the script "pickup".
+"$vbmesh" import bonus.obj "$meshes/bonus.p3d" --rdf pickup.rdf.tmp
+"$vbmesh" import bonus_remont.obj "$meshes/bonus_remont.p3d" --rdf pickup.rdf.tmp
+rm pickup.rdf.tmp
+cp pickup.rdf pickup_axel.rdf pickup_plus.rdf bonus_remont.rdf "$meshes/"
+convert -size 32x32 xc:'#3050e0' -fill '#c0d0ff' -draw 'rectangle 14,6 17,25' -draw 'rectangle 6,14 25,17' \
+  "$textures/bonus_plus.png"
+convert -size 32x32 xc:'#f0f0f0' -fill '#d02020' -draw 'rectangle 12,4 19,27' -draw 'rectangle 4,12 27,19' \
+  "$textures/bonus_remont.png"
