@@ -62,6 +62,19 @@ void CPCamera::SetFOV(float degrees) {
   }
 }
 
+void CPCamera::Orbit(float dt, float sign, float pitch) {
+  dt = std::min(dt, 0.1f);
+  heading += sign * 0.4f * dt;
+  const float lift = std::clamp(-pitch, 0.1f, 1.45f);
+  const float reach = 2.0f * std::max(distance, 1.0f);
+  const CPVector3 target = position + targetOffset;
+  const CPVector3 eye =
+      target + reach * CPVector3(std::cos(lift) * std::cos(heading), std::cos(lift) * std::sin(heading), std::sin(lift));
+  Place(eye, target, CPVector3(0.0f, 0.0f, 1.0f));
+  previousHeading = heading;
+  changed = false;
+}
+
 void CPCamera::Update(float dt, float steering, float forward) {
   dt = std::min(dt, 0.1f);
   if (freeMode) {

@@ -22,6 +22,10 @@ public:
   // leads the heading only while `forward` is positive.
   void Update(float dt, float steering = 0.0f, float forward = 0.0f);
   void SetFOV(float degrees);
+  // A roaming view: circles the followed point at twice the chase distance,
+  // the heading turning with `sign`, raised by minus `pitch` (at most a
+  // little short of straight overhead).
+  void Orbit(float dt, float sign, float pitch);
 
   CPPerspectiveCamera *GetMainCamera() const { return main_.Get(); }
   CPPerspectiveCamera *GetSecondCamera() const { return second_.Get(); }

@@ -180,10 +180,14 @@ public:
   bool viewFlag = false;
   float viewTimer = 0.0f, viewSign = 1.0f;
   float storedHeading = 0.0f;
-  // The camera director of the `rolling` mode: its clock and view index.
+  // The camera director of the `rolling` mode: its clock, its view index and,
+  // while one of its roaming views is on, that view's elevation (-pi/2 looks
+  // straight down on the car).
   float directorTimer = 0.0f;
   int directorView = 0;
-  // Every 1.5 s of `rolling` mode: a new view or a new camera mode.
+  bool roaming = false;
+  float roamPitch = -1.5707964f;
+  // Every 1.5 s of `rolling` mode: a new roaming view or a new chase mode.
   void DirectCamera(float dt);
   // A player's description fills modes 0, 1 and 2; an enemy's its chase
   // values into mode 1.

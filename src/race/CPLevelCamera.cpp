@@ -93,16 +93,19 @@ void CPLevel::DirectCamera(float dt) {
       return;
     directorView = k;
     viewSign = std::rand() % 2 == 1 ? 1.0f : -1.0f;
-    const float pitch = std::rand() % 4 != 0 ? -1.5707964f : -0.2617994f;
+    // The angle belongs to the roaming view: given to the chase it would put
+    // the eye under the road.
+    roamPitch = std::rand() % 4 != 0 ? -1.5707964f : -0.2617994f;
+    roaming = true;
     if (!camera)
       return;
     if (k == 0)
       camera->heading = storedHeading;
     else if (k == 2)
       camera->heading = -3.14159265f;
-    camera->pitch = pitch;
     camera->changed = true;
   } else {
+    roaming = false;
     SetCameraMode(std::rand() % 2);
   }
 }
@@ -118,6 +121,10 @@ void CPLevel::FollowCamera(float dt) {
     c.position = racer->GetPosition();
     c.chaseDirection = race_script::Forward(*racer);
     c.changed = true;
+    if (roaming && g_rolling != 0) {
+      c.Orbit(dt, viewSign, roamPitch);
+      return;
+    }
   }
   c.targetDistance = activeCamera.distance;
   // Without an angle divisor the height over the distance lifts the chase:

@@ -24,10 +24,7 @@ protected:
   void SetUp() override {
     GetLog().SetListener([this](int, const std::string &text) { log += text; });
     world = std::make_unique<CPPhysicWorld>();
-    ground = std::make_unique<CPGameObject>("ground");
-    auto data = std::make_unique<CPPhysicData>(CPPhysicData::kAnimated, 0.0f, ground.get());
-    data->AddBox(CPVector3(0, 0, -0.5f), cpm::QuaternionIdentity(), CPVector3(400, 400, 1), 0.0f);
-    ground->SetPhysicData(std::move(data));
+    ground = MakeGround();
     world->AddStatic(ground.get());
   }
 
@@ -39,6 +36,15 @@ protected:
   }
 
 public:
+  // The 400 x 400 ground, its top at z = 0.
+  static std::unique_ptr<CPGameObject> MakeGround() {
+    auto ground = std::make_unique<CPGameObject>("ground");
+    auto data = std::make_unique<CPPhysicData>(CPPhysicData::kAnimated, 0.0f, ground.get());
+    data->AddBox(CPVector3(0, 0, -0.5f), cpm::QuaternionIdentity(), CPVector3(400, 400, 1), 0.0f);
+    ground->SetPhysicData(std::move(data));
+    return ground;
+  }
+
   static CPGameObject *MakeModel(const std::string &name, int wheels = 4) {
     auto *car = new CPGameObject(name);
     auto data = std::make_unique<CPPhysicData>(CPPhysicData::kRigid, kCarMass, car);

@@ -22,6 +22,7 @@ namespace {
 // The weapons' level with a physics world under it: a flat ground whose top
 // is z = 0, every car a rigid body on four wheels. The player starts at the
 // origin facing -y with nothing in its way; the enemies wait 30 to each side.
+// The paths are the weapons' level's.
 // The models of the sample game's pick-ups load from its files.
 class LevelWorld : public WeaponsFixture {
 public:
@@ -35,29 +36,10 @@ enemy2 = -30, 0, 0
 stolb_start_left = -6, 0, 0
 stolb_start_right = 6, 0, 0
 )";
-  static constexpr const char *kPaths = R"(
-[path c_path]
-closed = 1
-point = 0, 20, 0
-point = 0, -40, 0
-point = 40, -40, 0
-point = 40, 20, 0
-[path left]
-point = 0, 0, 0
-point = 5, 0, 0
-[path right]
-point = 0, 0, 0
-point = 5, 0, 0
-)";
-
   LevelWorld() {
     RegisterCarFunctions();
     RegisterRaceFunctions();
     RegisterGameObjectFunctions();
-    ground = std::make_unique<CPGameObject>("ground");
-    auto data = std::make_unique<CPPhysicData>(CPPhysicData::kAnimated, 0.0f, ground.get());
-    data->AddBox(CPVector3(0, 0, -0.5f), cpm::QuaternionIdentity(), CPVector3(400, 400, 1), 0.0f);
-    ground->SetPhysicData(std::move(data));
     world->AddStatic(ground.get());
     std::filesystem::create_directories(dir.Path() / "Data/Meshes");
     for (const char *file : kSampleModels)
@@ -88,7 +70,8 @@ point = 5, 0, 0
 
   void LoadOpen(const std::string &objects = "",
                 const std::vector<std::pair<std::string, std::string>> &objectScripts = {}) {
-    source = std::string(kOpen) + objects + kPaths;
+    const std::string weapons = kLevel;
+    source = std::string(kOpen) + objects + weapons.substr(weapons.find("[path"));
     Load({}, "", source.c_str(), objectScripts);
   }
 
@@ -98,7 +81,7 @@ point = 5, 0, 0
   static constexpr const char *kSampleModels[] = {"pickup_axel.rdf", "pickup_plus.rdf", "bonus_remont.rdf",
                                                   "bonus.p3d", "bonus_remont.p3d"};
   std::unique_ptr<CPPhysicWorld> world = std::make_unique<CPPhysicWorld>();
-  std::unique_ptr<CPGameObject> ground;
+  std::unique_ptr<CPGameObject> ground = RaceFixture::MakeGround();
   CPResourceManager resources;
   std::string source;
 };
@@ -263,7 +246,8 @@ TEST_F(LevelWorld, TheRollingDirectorChangesViewOrModeEveryOneAndAHalfSeconds) {
     int mode, view;
     float pitch, sign;
   };
-  auto now = [&] { return State{level->cameraMode, level->directorView, camera->pitch, level->viewSign}; };
+  auto now = [&] { return State{level->cameraMode, level->directorView, level->roamPitch, level->viewSign}; };
+  const float chasePitch = camera->pitch;
   State before = now();
   std::set<int> modes, views;
   std::set<float> pitches;
@@ -291,8 +275,17 @@ TEST_F(LevelWorld, TheRollingDirectorChangesViewOrModeEveryOneAndAHalfSeconds) {
     }
     modes.insert(after.mode);
     views.insert(after.view);
-    // The camera keeps to the player, whichever view it takes.
+    // The camera keeps to the player, whichever view it takes, from above:
+    // a roaming view circles it, a chase mode follows it.
     EXPECT_EQ(camera->position, player->GetPosition()) << "frame " << frame;
+    const CPVector3 eye = camera->GetMainCamera()->GetEye();
+    EXPECT_GT(eye.z, player->GetPosition().z + 0.5f) << "frame " << frame;
+    if (level->roaming) {
+      EXPECT_FALSE(modeChanged) << "frame " << frame;
+      EXPECT_LT(glm::length(camera->GetMainCamera()->GetTarget() - player->GetPosition()), 1.0f);
+      EXPECT_NEAR(glm::length(eye - camera->GetMainCamera()->GetTarget()), 2.0f * camera->distance, 0.5f);
+    }
+    EXPECT_EQ(camera->pitch, chasePitch) << "the chase keeps its own angle";
     before = after;
   }
   EXPECT_EQ(modes, (std::set<int>{0, 1}));
