@@ -4,9 +4,24 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <epoxy/egl.h>
+#include <link.h>
 
 namespace {
+
+// The GL loader unloads Mesa's driver at exit, before the leak checker of the
+// sanitizer build runs; the driver's own blocks then show as leaks from an
+// unknown module that no suppression can name. Pinned, they stay reachable.
+void KeepDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, std::size_t, void *) -> int {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 class EglContext : public PGfxGlContext {
 public:
@@ -37,6 +52,7 @@ public:
       return *error = "EGL cannot create an OpenGL 3.3 core context", false;
     if (!MakeCurrent())
       return *error = "the EGL context cannot be made current", false;
+    KeepDriverLoaded();
     return true;
   }
 
@@ -87,6 +103,7 @@ public:
     context_ = SDL_GL_CreateContext(window_);
     if (!context_)
       return *error = std::string("SDL OpenGL 3.3 core context: ") + SDL_GetError(), false;
+    KeepDriverLoaded();
     return MakeCurrent();
   }
 
