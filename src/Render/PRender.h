@@ -188,6 +188,7 @@ private:
   void DrawScreenQuad(const CPScreenVertex *strip, PGfxTexture *texture);
   void DrawPostEffects();
   void DrawScreens(float time);
+  void FinishFrame(float time);
   // The running video that is shown full screen, if any.
   static class PAVIPlayer *FullScreenVideo();
   void DrawFullScreenVideo();

@@ -413,12 +413,7 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
     d.Clear(kPGfxClearTarget | kPGfxClearZBuffer, 0xFF000000u, 1.0f, 0);
     d.BeginScene();
     SetWorldStates();
-    DrawScreens(time);
-    if (renderList_)
-      renderList_->Clear();
-    DrawPostEffects();
-    d.EndScene();
-    d.Present();
+    FinishFrame(time);
     return true;
   }
   PGfxDevice &d = *device_;
@@ -532,11 +527,17 @@ bool PRender::RenderFrame(int cameraSlot, float time) {
   ClearDebugLines();
   if (blurFrame)
     EndBlur(*blurFrame);
+  FinishFrame(time);
+  return true;
+}
+
+// Both frame kinds end alike: the screens over whatever was drawn, then the
+// post effects; the list is emptied for the next pass.
+void PRender::FinishFrame(float time) {
   DrawScreens(time);
   if (renderList_)
     renderList_->Clear();
   DrawPostEffects();
-  d.EndScene();
-  d.Present();
-  return true;
+  device_->EndScene();
+  device_->Present();
 }
